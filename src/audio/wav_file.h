@@ -1,0 +1,45 @@
+// WAV files: takes and band files written and read through libsndfile. Only
+// this layer includes sndfile.h. Every failure is a std::runtime_error whose
+// text names the file and gives libsndfile's reason.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace lemtaro {
+
+enum class sample_type { int16, float32 };
+
+/// "int16" or "float32"; any other name throws.
+sample_type parse_sample_type(const std::string& name);
+
+/// Mono samples at a rate: 16-bit integers or 32-bit floats in [-1, 1].
+struct sound {
+  int rate = 0;
+  std::variant<std::vector<std::int16_t>, std::vector<float>> samples;
+
+  std::size_t frames() const;
+  sample_type type() const;
+};
+
+/// Writes a mono WAV file holding exactly `s`'s samples at its rate: 16-bit
+/// PCM (format tag 1) for integer samples, 32-bit float (format tag 3) for
+/// float samples. The file is written whole to a temporary file beside `path`
+/// and then renamed over it, so a failed write leaves any earlier file intact.
+void write_wav(const std::string& path, const sound& s);
+
+/// Writes `samples` (reals, full scale 1.0) as a mono 16-bit PCM WAV file at
+/// `rate`, rounding to the nearest step and clipping beyond full scale;
+/// replaced atomically like write_wav.
+void write_wav_pcm16(const std::string& path, std::span<const double> samples, int rate);
+
+/// Reads a WAV file's first channel converted to `as`, with its own rate.
+sound read_wav(const std::string& path, sample_type as);
+
+/// Reads a WAV file's first channel as reals in [-1, 1], with its own rate.
+std::vector<double> read_wav_real(const std::string& path, int& rate);
+
+}  // namespace lemtaro

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs, from Debian packages, everything lemtaro and its tests need.
+# Packages already present are skipped, so running it again is cheap.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6
+  portaudio19-dev libasound2-dev
+  libsndfile1-dev
+  libfftw3-dev libsleef-dev
+  libcsv-dev
+  libgtest-dev
+  fonts-noto-cjk fonts-dejavu-core
+  xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl
+  praat
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
