@@ -1,1 +1,158 @@
-// placeholder
+#include "audio/audio_device.h"
+
+#include <fcntl.h>
+#include <portaudio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace lemtaro {
+namespace {
+
+std::string reason(PaError error) {
+  std::string text = Pa_GetErrorText(error);
+  if (error == paUnanticipatedHostError) {
+    const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
+    if (host && host->errorText && *host->errorText) text += std::string(": ") + host->errorText;
+  }
+  return text;
+}
+
+void check(PaError error, const std::string& what) {
+  if (error != paNoError) throw std::runtime_error(what + ": " + reason(error));
+}
+
+/// Runs `step` with standard error sent to /dev/null. PortAudio's start-up
+/// probes every ALSA and JACK device it knows of, and the libraries print a
+/// screenful of lines about the ones this machine lacks; that noise would bury
+/// the program's own failure reports. Output of other threads during the
+/// probe (a few tens of milliseconds) is lost too, which is acceptable.
+template <typename Step>
+auto without_stderr(Step step) {
+  static std::mutex redirecting;
+  std::lock_guard lock(redirecting);
+  std::fflush(stderr);
+  int saved = dup(STDERR_FILENO);
+  int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+  if (null_fd >= 0) close(null_fd);
+  struct restore {
+    int saved;
+    ~restore() {
+      if (saved < 0) return;
+      std::fflush(stderr);
+      dup2(saved, STDERR_FILENO);
+      close(saved);
+    }
+  } restorer{saved};
+  return step();
+}
+
+PaSampleFormat pa_format(sample_type type) {
+  return type == sample_type::int16 ? paInt16 : paFloat32;
+}
+
+std::string device_name(PaDeviceIndex device) {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  return info && info->name ? info->name : "unknown";
+}
+
+/// An open stream, closed (and stopped if still running) when it goes away.
+struct open_stream {
+  PaStream* stream = nullptr;
+  ~open_stream() {
+    if (stream) Pa_CloseStream(stream);
+  }
+};
+
+/// Frames moved per blocking call: a tenth of a second, so progress is seen.
+std::size_t chunk_frames(int rate) { return static_cast<std::size_t>(std::max(rate / 10, 256)); }
+
+template <typename T>
+void capture_into(std::vector<T>& samples, int rate, sample_type type,
+                  std::atomic<std::size_t>* frames_done) {
+  PaDeviceIndex device = Pa_GetDefaultInputDevice();
+  if (device == paNoDevice) throw std::runtime_error("cannot capture: no default input device");
+  const std::string what = "cannot capture from the default input device \"" + device_name(device) + "\"";
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  PaStreamParameters in{device, 1, pa_format(type), info->defaultHighInputLatency, nullptr};
+  open_stream s;
+  check(Pa_OpenStream(&s.stream, &in, nullptr, rate, paFramesPerBufferUnspecified, paClipOff,
+                      nullptr, nullptr),
+        what);
+  check(Pa_StartStream(s.stream), what);
+  const std::size_t chunk = chunk_frames(rate);
+  for (std::size_t done = 0; done < samples.size();) {
+    std::size_t n = std::min(chunk, samples.size() - done);
+    PaError read = Pa_ReadStream(s.stream, samples.data() + done, static_cast<unsigned long>(n));
+    // An overflow means some input was dropped before these frames; the frames
+    // themselves are good, and a take with a gap is still worth keeping.
+    if (read != paInputOverflowed) check(read, what);
+    done += n;
+    if (frames_done) frames_done->store(done);
+  }
+  check(Pa_StopStream(s.stream), what);
+}
+
+template <typename T>
+void play_from(const std::vector<T>& samples, int rate, sample_type type) {
+  PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+  if (device == paNoDevice) throw std::runtime_error("cannot play: no default output device");
+  const std::string what = "cannot play on the default output device \"" + device_name(device) + "\"";
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  PaStreamParameters out{device, 1, pa_format(type), info->defaultHighOutputLatency, nullptr};
+  open_stream s;
+  check(Pa_OpenStream(&s.stream, nullptr, &out, rate, paFramesPerBufferUnspecified, paClipOff,
+                      nullptr, nullptr),
+        what);
+  check(Pa_StartStream(s.stream), what);
+  const std::size_t chunk = chunk_frames(rate);
+  for (std::size_t done = 0; done < samples.size();) {
+    std::size_t n = std::min(chunk, samples.size() - done);
+    PaError written = Pa_WriteStream(s.stream, samples.data() + done, static_cast<unsigned long>(n));
+    // An underflow is a click the listener may hear, not a reason to stop.
+    if (written != paOutputUnderflowed) check(written, what);
+    done += n;
+  }
+  // Stopping waits until every buffered frame has been played.
+  check(Pa_StopStream(s.stream), what);
+}
+
+}  // namespace
+
+audio_session::audio_session() {
+  PaError started = without_stderr([] { return Pa_Initialize(); });
+  check(started, "cannot start the audio system");
+}
+
+audio_session::~audio_session() { Pa_Terminate(); }
+
+sound capture_sound(std::size_t frames, int rate, sample_type type,
+                    std::atomic<std::size_t>* frames_done) {
+  if (rate <= 0) throw std::runtime_error("cannot capture at " + std::to_string(rate) + " Hz");
+  audio_session session;
+  sound s;
+  s.rate = rate;
+  if (type == sample_type::int16) {
+    std::vector<std::int16_t> samples(frames);
+    capture_into(samples, rate, type, frames_done);
+    s.samples = std::move(samples);
+  } else {
+    std::vector<float> samples(frames);
+    capture_into(samples, rate, type, frames_done);
+    s.samples = std::move(samples);
+  }
+  return s;
+}
+
+void play_sound(const sound& s) {
+  if (s.rate <= 0) throw std::runtime_error("cannot play at " + std::to_string(s.rate) + " Hz");
+  audio_session session;
+  std::visit([&](const auto& samples) { play_from(samples, s.rate, s.type()); }, s.samples);
+}
+
+}  // namespace lemtaro

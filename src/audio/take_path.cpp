@@ -1,12 +1,120 @@
 #include "audio/take_path.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <stdexcept>
+
 namespace lemtaro {
+namespace {
+
+bool is_control(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7f;
+}
+
+/// `text` for a message: control characters as \xNN, and cut when very long.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() >= 40) return out + "...";
+    if (is_control(c)) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+/// Throws unless `part` can stand inside a file name of the take folder.
+void check_name_part(const std::string& part, const char* what) {
+  auto refuse = [&](const std::string& why) {
+    throw std::runtime_error(std::string(what) + " \"" + shown(part) + "\" cannot name a take: " + why);
+  };
+  if (part.empty()) refuse("it is empty");
+  if (part.find_first_of("/\\") != std::string::npos) refuse("it holds a path separator");
+  if (part.find("..") != std::string::npos) refuse("it holds \"..\"");
+  for (char c : part) {
+    if (is_control(c)) refuse("it holds a control character");
+  }
+}
+
+/// The longest file name the take folder accepts; NAME_MAX while the folder
+/// does not exist yet.
+std::size_t name_max(const std::string& folder) {
+  errno = 0;
+  long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// Room the name must leave: the band file adds "_band", and each file is
+// first written as "." + name + ".XXXXXX" beside its final name.
+constexpr std::size_t BAND_SUFFIX = 5;
+constexpr std::size_t TEMP_AFFIXES = 8;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+const char* side_letter(take_side side) { return side == take_side::left ? "L" : "R"; }
+
+const char* side_name(take_side side) { return side == take_side::left ? "left" : "right"; }
+
+std::string take_path(const std::string& wavpath, const std::string& subno,
+                      const std::string& item_text, take_side side) {
+  return wavpath + "/" + subno + "_" + side_letter(side) + "_" + item_text + ".wav";
+}
+
+std::string checked_take_path(const runstate& rs, take_side side) {
+  const std::string item = value_text(rs.itemno);
+  check_name_part(rs.subno, "subject number");
+  check_name_part(item, "item number");
+  const std::string path = take_path(rs.wavpath, rs.subno, item, side);
+  const std::size_t name_length = path.size() - rs.wavpath.size() - 1;
+  const std::size_t longest = name_max(rs.wavpath) - BAND_SUFFIX - TEMP_AFFIXES;
+  if (name_length > longest) {
+    throw std::runtime_error("take name \"" + shown(path.substr(rs.wavpath.size() + 1)) +
+                             "\" is too long for a file name (" + std::to_string(name_length) +
+                             " bytes; at most " + std::to_string(longest) + ")");
+  }
+  return path;
+}
 
 std::string band_path(const std::string& take_path) {
   std::size_t name_start = take_path.rfind('/');
   name_start = name_start == std::string::npos ? 0 : name_start + 1;
   std::size_t dot = take_path.find('.', name_start);
   return take_path.substr(0, dot) + "_band.wav";
+}
+
+int read_duration(const std::string& field_text, int seconds) {
+  std::size_t first = 0, last = field_text.size();
+  while (first < last && is_blank(field_text[first])) ++first;
+  while (last > first && is_blank(field_text[last - 1])) --last;
+  if (first == last) return seconds;
+
+  // A sign, then digits only: "2.5", "3s" and "1e3" are not whole numbers.
+  std::string digits = field_text.substr(first, last - first);
+  const bool negative = digits[0] == '-';
+  if (digits[0] == '+' || negative) digits.erase(0, 1);
+  const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+  if (!whole) {
+    throw std::runtime_error("duration \"" + shown(field_text) + "\" is not a whole number of seconds");
+  }
+  long long value = 0;
+  const std::errc error = std::from_chars(digits.data(), digits.data() + digits.size(), value).ec;
+  if (negative) value = -value;
+  if (error == std::errc::result_out_of_range || value < 1 || value > MAX_TAKE_SECONDS) {
+    throw std::runtime_error("duration \"" + shown(field_text) + "\" is out of range: a take lasts 1 to " +
+                             std::to_string(MAX_TAKE_SECONDS) + " seconds");
+  }
+  return static_cast<int>(value);
 }
 
 }  // namespace lemtaro

@@ -1,0 +1,49 @@
+#include "audio/take_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace lemtaro {
+namespace {
+
+void make_take_folder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    throw std::runtime_error("cannot create the take folder \"" + folder + "\": " + error.message());
+  }
+  if (!std::filesystem::is_directory(folder, error)) {
+    throw std::runtime_error("cannot save takes in \"" + folder + "\": it is not a folder");
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw std::runtime_error("cannot save takes in \"" + folder + "\": " + std::strerror(errno));
+  }
+}
+
+}  // namespace
+
+take_plan prepare_take(const runstate& rs, take_side side) {
+  take_plan plan;
+  plan.type = parse_sample_type(rs.dtypeq);
+  if (rs.seconds < 1 || rs.seconds > MAX_TAKE_SECONDS) {
+    throw std::runtime_error("a take of " + std::to_string(rs.seconds) + " s is out of range: 1 to " +
+                             std::to_string(MAX_TAKE_SECONDS) + " seconds");
+  }
+  if (rs.fs <= 0) throw std::runtime_error("cannot record at " + std::to_string(rs.fs) + " Hz");
+  plan.rate = rs.fs;
+  plan.frames = static_cast<std::size_t>(rs.seconds) * static_cast<std::size_t>(rs.fs);
+  plan.path = checked_take_path(rs, side);
+  make_take_folder(rs.wavpath);
+  return plan;
+}
+
+sound save_and_read_back(const std::string& path, const sound& captured, sample_type as) {
+  write_wav(path, captured);
+  return read_wav(path, as);
+}
+
+}  // namespace lemtaro

@@ -1,0 +1,27 @@
+// A look at a saved take's level: a take that is nearly silent (a muted or
+// unplugged microphone) or that reaches full scale (clipped) is kept all the
+// same, but the examiner is told at once, while the subject is still there.
+#pragma once
+
+#include <string>
+
+#include "audio/wav_file.h"
+
+namespace lemtaro {
+
+/// Below this peak level a take is likely a muted microphone.
+inline constexpr double QUIET_TAKE_DBFS = -50.0;
+
+/// The take's absolute peak relative to full scale, in dB (-infinity for
+/// all-zero samples). Full scale is 32768 for 16-bit samples, 1.0 for floats.
+double peak_dbfs(const sound& take);
+
+/// True when some sample sits at full scale: 32767 or -32768, or a float of
+/// magnitude 1.0 or more.
+bool reaches_full_scale(const sound& take);
+
+/// The status-line warning for the take saved at `path`, or an empty text
+/// when its level looks right.
+std::string take_level_warning(const std::string& path, const sound& take);
+
+}  // namespace lemtaro
