@@ -1,5 +1,8 @@
 // The enhancement engine: "Deepen band modulation" as Praat computes it, in
 // our own code. Only this engine includes fftw3.h.
+//
+// The functions may be called from several threads at once; each call uses
+// both cores of the machine for its bands.
 #pragma once
 
 #include <span>
@@ -17,6 +20,26 @@ struct deepen_settings {
   double fast_modulation_hz = 30;
   double band_smoothing_hz = 100;
 };
+
+/// Throws std::invalid_argument naming the first setting out of range:
+/// enhancement >= 0 dB, 0 <= from < to, slow and fast modulation > 0,
+/// smoothing >= 0, all finite.
+void check_deepen_settings(const deepen_settings& settings);
+
+/// The deepened sound before levelling, as many samples as `samples`.
+/// `samples` are reals in [-1, 1] at `rate` Hz (> 0). Throws
+/// std::invalid_argument for a bad rate or bad settings.
+std::vector<double> deepen_band_modulation(std::span<const double> samples, double rate,
+                                           const deepen_settings& settings = {});
+
+/// The largest gain the levelling step applies, in dB. Praat scales every
+/// result so that its peak is 0.99; a result whose peak lies below 0.99 minus
+/// this figure (about -30 dBFS) is only raised by this much.
+inline constexpr double max_levelling_gain_db = 30;
+
+/// Scales `sound` in place so that its absolute peak is 0.99, as Praat does,
+/// but by a gain of at most max_levelling_gain_db; all-zero sound stays zero.
+void level_for_band_file(std::span<double> sound);
 
 /// The band file's samples for a take: the enhanced sound, levelled for
 /// saving as 16-bit PCM. `samples` are reals in [-1, 1] at `rate` Hz.

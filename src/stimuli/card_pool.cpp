@@ -1,1 +1,45 @@
-// placeholder
+#include "stimuli/card_pool.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace lemtaro {
+
+namespace {
+
+std::mt19937_64 seeded_from_device() {
+  std::random_device device;
+  std::array<std::uint32_t, 8> entropy;
+  for (auto& word : entropy) word = device();
+  std::seed_seq seed(entropy.begin(), entropy.end());
+  return std::mt19937_64(seed);
+}
+
+}  // namespace
+
+std::mt19937_64& pair_draw_generator() {
+  static std::mt19937_64 generator = seeded_from_device();
+  return generator;
+}
+
+void seed_pair_draw(std::uint64_t seed) { pair_draw_generator().seed(seed); }
+
+std::size_t draw_position(std::size_t pool_size, std::mt19937_64& generator) {
+  // The distribution rejects the generator's surplus values, so no position is
+  // favoured as a plain modulo would favour the low ones.
+  std::uniform_int_distribution<std::size_t> position(0, pool_size - 1);
+  return position(generator);
+}
+
+card draw_card(const std::vector<card>& pool, std::mt19937_64& generator) {
+  if (pool.empty()) throw std::runtime_error("no pair left to show: the stimulus list has no rows");
+  return pool[draw_position(pool.size(), generator)];
+}
+
+void remove_first_equal(std::vector<card>& pool, const card& drawn) {
+  auto found = std::find(pool.begin(), pool.end(), drawn);
+  if (found != pool.end()) pool.erase(found);
+}
+
+}  // namespace lemtaro

@@ -1,0 +1,31 @@
+// The pool of pairs not yet shown: a uniform draw and the removal of a drawn
+// pair.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/cell.h"
+
+namespace lemtaro {
+
+/// The generator behind the Next button's draw. There is one per process,
+/// seeded from std::random_device at first use, so every run draws a new order.
+std::mt19937_64& pair_draw_generator();
+
+/// Reseeds pair_draw_generator(), so that a test can repeat a run's order.
+void seed_pair_draw(std::uint64_t seed);
+
+/// A position in 0..pool_size-1, each equally likely. REQUIRES: pool_size > 0.
+std::size_t draw_position(std::size_t pool_size, std::mt19937_64& generator);
+
+/// A copy of one card of `pool`, each position equally likely. Throws
+/// std::runtime_error when the pool is empty.
+card draw_card(const std::vector<card>& pool, std::mt19937_64& generator);
+
+/// Removes the first card of `pool` equal to `drawn`; nothing when none is.
+void remove_first_equal(std::vector<card>& pool, const card& drawn);
+
+}  // namespace lemtaro

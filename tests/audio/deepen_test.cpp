@@ -1,0 +1,275 @@
+// The enhancement engine against Praat's own "Deepen band modulation", on
+// speech-like takes the tests make, and where the engine must differ from it.
+
+#include "audio/deepen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio/take_path.h"
+#include "audio/wav_file.h"
+#include "support/test_support.h"
+
+namespace lemtaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_process;
+using testing::temp_dir;
+using testing::write_file;
+
+constexpr double pi = std::numbers::pi;
+
+// --- Signals -----------------------------------------------------------------
+
+enum class signal_kind { vowel, noise_bursts, chirp, speech_mix };
+
+/// A vowel-like sound: harmonics of a wavering pitch shaped by formant-like
+/// peaks, the second formant gliding, the loudness rising and falling by
+/// syllables. Peaks above 3 kHz give the enhanced band something to work on.
+std::vector<double> vowel(double rate, double seconds) {
+  std::size_t n = static_cast<std::size_t>(std::lround(rate * seconds));
+  std::vector<double> x(n);
+  double phase = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double t = static_cast<double>(i) / rate;
+    double f0 = 120 + 20 * std::sin(2 * pi * 0.7 * t);
+    phase += 2 * pi * f0 / rate;
+    double f2 = 1200 + 600 * std::sin(2 * pi * 0.5 * t);
+    const double formants[][3] = {{700, 90, 1.0}, {f2, 110, 0.7}, {2600, 160, 0.3},
+                                  {3400, 200, 0.25}, {4500, 250, 0.15}, {6200, 400, 0.08}};
+    double sum = 0;
+    for (int h = 1; h * f0 < 0.45 * rate; ++h) {
+      double f = h * f0, gain = 0;
+      for (const auto& [centre, width, height] : formants) {
+        double d = (f - centre) / width;
+        gain += height / (1 + d * d);
+      }
+      sum += gain * std::sin(h * phase);
+    }
+    double syllables = 0.6 + 0.4 * std::sin(2 * pi * 4 * t);
+    x[i] = sum * syllables;
+  }
+  return x;
+}
+
+/// Bursts of white noise, 80 ms every 250 ms with smooth edges, over a
+/// faint noise floor.
+std::vector<double> noise_bursts(double rate, double seconds, unsigned seed) {
+  std::size_t n = static_cast<std::size_t>(std::lround(rate * seconds));
+  std::mt19937 random(seed);
+  std::normal_distribution<double> normal;
+  std::vector<double> x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    double t = std::fmod(static_cast<double>(i) / rate, 0.25);
+    double envelope = t < 0.08 ? std::pow(std::sin(pi * t / 0.08), 2) : 0;
+    x[i] = normal(random) * (envelope + 0.002);
+  }
+  return x;
+}
+
+/// An exponential sweep from 100 Hz to 45% of the rate, with a 5 Hz tremolo.
+std::vector<double> chirp(double rate, double seconds) {
+  std::size_t n = static_cast<std::size_t>(std::lround(rate * seconds));
+  std::vector<double> x(n);
+  double f_start = 100, f_end = 0.45 * rate, k = std::log(f_end / f_start) / seconds;
+  for (std::size_t i = 0; i < n; ++i) {
+    double t = static_cast<double>(i) / rate;
+    double phase = 2 * pi * f_start * (std::exp(k * t) - 1) / k;
+    x[i] = std::sin(phase) * (0.7 + 0.3 * std::sin(2 * pi * 5 * t));
+  }
+  return x;
+}
+
+/// Vowels with fricative-like noise between them, as in a spoken word.
+std::vector<double> speech_mix(double rate, double seconds) {
+  std::vector<double> x = vowel(rate, seconds);
+  std::vector<double> hiss = noise_bursts(rate, seconds, 7);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    double t = static_cast<double>(i) / rate;
+    double voiced = std::fmod(t, 0.5) < 0.3 ? 1 : 0.1;
+    x[i] = x[i] * voiced + 0.5 * hiss[i];
+  }
+  return x;
+}
+
+std::vector<double> make_signal(signal_kind kind, double rate, double seconds) {
+  switch (kind) {
+    case signal_kind::vowel: return vowel(rate, seconds);
+    case signal_kind::noise_bursts: return noise_bursts(rate, seconds, 1);
+    case signal_kind::chirp: return chirp(rate, seconds);
+    case signal_kind::speech_mix: return speech_mix(rate, seconds);
+  }
+  return {};
+}
+
+void scale_to_peak(std::vector<double>& x, double peak) {
+  double largest = 0;
+  for (double v : x) largest = std::max(largest, std::abs(v));
+  for (double& v : x) v *= peak / largest;
+}
+
+/// Writes `x` as a take of the given sample type, as the recorder saves it.
+void write_take(const fs::path& path, const std::vector<double>& x, int rate, sample_type type) {
+  sound s{rate, {}};
+  if (type == sample_type::int16) {
+    std::vector<std::int16_t> ints(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      ints[i] = static_cast<std::int16_t>(std::clamp(std::lround(x[i] * 32768), -32768L, 32767L));
+    }
+    s.samples = std::move(ints);
+  } else {
+    s.samples = std::vector<float>(x.begin(), x.end());
+  }
+  write_wav(path.string(), s);
+}
+
+// --- Praat ---------------------------------------------------------------------
+
+std::string find_praat() {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    fs::path candidate = fs::path(folder) / "praat";
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+constexpr const char* praat_script = R"(form Deepen
+  sentence In in.wav
+  sentence Out out.wav
+  real Enhancement 20
+  real From 3000
+  real To 8000
+  real Slow 3
+  real Fast 30
+  real Smoothing 100
+endform
+Read from file: in$
+Deepen band modulation: enhancement, from, to, slow, fast, smoothing
+Save as WAV file: out$
+)";
+
+/// Runs Praat's command on `take`, saving its result to `out`.
+void run_praat(const fs::path& dir, const fs::path& take, const fs::path& out,
+               const deepen_settings& s = {}) {
+  std::string praat = find_praat();
+  ASSERT_FALSE(praat.empty()) << "praat is not on PATH: the engine is checked against Praat "
+                                 "(install Debian's package praat, see tools/install-deps.sh)";
+  fs::path script = dir / "deepen.praat";
+  write_file(script, praat_script);
+  auto number = [](double v) {
+    std::ostringstream text;
+    text.precision(17);
+    text << v;
+    return text.str();
+  };
+  auto result = run_process({praat, "--run", script.string(), take.string(), out.string(),
+                             number(s.enhancement_db), number(s.from_hz), number(s.to_hz),
+                             number(s.slow_modulation_hz), number(s.fast_modulation_hz),
+                             number(s.band_smoothing_hz)},
+                            dir);
+  ASSERT_EQ(result.exit_status, 0) << "praat failed on " << take << ":\n" << result.err;
+}
+
+/// The band file the program saves for `take`.
+fs::path save_band_file(const fs::path& take, const deepen_settings& s = {}) {
+  int rate = 0;
+  std::vector<double> samples = read_wav_real(take.string(), rate);
+  fs::path band = band_path(take.string());
+  write_wav_pcm16(band.string(), enhance_for_band_file(samples, rate, s), rate);
+  return band;
+}
+
+std::vector<std::int16_t> read_pcm16(const fs::path& path, int& rate) {
+  sound s = read_wav(path.string(), sample_type::int16);
+  rate = s.rate;
+  return std::get<std::vector<std::int16_t>>(s.samples);
+}
+
+// --- Against Praat ---------------------------------------------------------
+
+struct praat_case {
+  const char* name;
+  signal_kind kind;
+  int rate;
+  sample_type type;
+  double seconds;
+  double peak;  // of the take, full scale 1
+  deepen_settings settings = {};
+};
+
+class deepen_against_praat : public ::testing::TestWithParam<praat_case> {};
+
+TEST_P(deepen_against_praat, band_file_within_one_step_of_praat_on_every_sample) {
+  const praat_case& c = GetParam();
+  temp_dir dir;
+  std::vector<double> x = make_signal(c.kind, c.rate, c.seconds);
+  scale_to_peak(x, c.peak);
+  fs::path take = dir.path / "S01_L_7.wav";
+  write_take(take, x, c.rate, c.type);
+
+  fs::path praat_band = dir.path / "praat.wav";
+  run_praat(dir.path, take, praat_band, c.settings);
+  fs::path band = save_band_file(take, c.settings);
+
+  int praat_rate = 0, rate = 0;
+  std::vector<std::int16_t> expected = read_pcm16(praat_band, praat_rate);
+  std::vector<std::int16_t> got = read_pcm16(band, rate);
+  ASSERT_EQ(rate, c.rate);
+  ASSERT_EQ(praat_rate, c.rate);
+  ASSERT_EQ(got.size(), x.size());
+  ASSERT_EQ(expected.size(), got.size());
+
+  int max_difference = 0;
+  std::size_t first_bad = got.size(), differing = 0;
+  double signal_energy = 0, difference_energy = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    int d = std::abs(int(got[i]) - int(expected[i]));
+    max_difference = std::max(max_difference, d);
+    differing += d != 0;
+    if (d > 1 && first_bad == got.size()) first_bad = i;
+    signal_energy += double(expected[i]) * expected[i];
+    difference_energy += double(d) * d;
+  }
+  double snr_db = difference_energy > 0 ? 10 * std::log10(signal_energy / difference_energy) : INFINITY;
+  std::cout << "[ " << c.name << " ] max difference " << max_difference << " step(s), "
+            << differing << " of " << got.size() << " samples differ, signal to difference "
+            << snr_db << " dB\n";
+  EXPECT_LE(max_difference, 1) << "first at sample " << first_bad << ": program "
+                               << (first_bad < got.size() ? got[first_bad] : 0) << ", Praat "
+                               << (first_bad < got.size() ? expected[first_bad] : 0);
+}
+
+using enum signal_kind;
+const praat_case praat_cases[] = {
+    {"vowel_22050_int16_2s", vowel, 22050, sample_type::int16, 2.0, 0.8},
+    {"vowel_44100_float32_1s", vowel, 44100, sample_type::float32, 1.0, 0.8},
+    {"vowel_22050_float32_short", vowel, 22050, sample_type::float32, 0.3, 0.6},
+    {"vowel_quiet_22050_int16", vowel, 22050, sample_type::int16, 1.0, 0.04},
+    {"noise_bursts_22050_int16", noise_bursts, 22050, sample_type::int16, 1.5, 0.7},
+    {"noise_bursts_44100_int16_short", noise_bursts, 44100, sample_type::int16, 0.3, 0.7},
+    {"chirp_44100_float32_3s", chirp, 44100, sample_type::float32, 3.0, 0.5},
+    {"chirp_22050_int16_short", chirp, 22050, sample_type::int16, 0.5, 0.9},
+    {"speech_mix_44100_int16_4s", speech_mix, 44100, sample_type::int16, 4.0, 0.9},
+    {"speech_mix_22050_float32_other_settings", speech_mix, 22050, sample_type::float32, 1.2, 0.7,
+     {12, 1000, 6000, 4, 25, 60}},
+};
+
+INSTANTIATE_TEST_SUITE_P(takes, deepen_against_praat, ::testing::ValuesIn(praat_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lemtaro

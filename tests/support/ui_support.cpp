@@ -1,0 +1,116 @@
+#include "support/ui_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "core/startup.h"
+
+namespace fs = std::filesystem;
+
+namespace lemtaro::testing {
+
+void write_picture(const fs::path& file, int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  QPainter painter(&image);
+  painter.fillRect(0, 0, width / 2, height, colour.darker(150));
+  painter.end();
+  fs::create_directories(file.parent_path());
+  if (!image.save(QString::fromStdString(file.string()))) {
+    throw std::runtime_error("cannot write picture " + file.string());
+  }
+}
+
+void write_kit(const fs::path& dir, const std::string& csv) {
+  QImage icon(32, 32, QImage::Format_ARGB32);
+  icon.fill(QColor(40, 120, 80));
+  if (!icon.save(QString::fromStdString((dir / "r.ico").string()), "ICO")) {
+    throw std::runtime_error("cannot write r.ico");
+  }
+  write_picture(dir / "pic" / "ok.png", 96, 64, QColor(30, 160, 60));
+  fs::create_directories(dir / "wav");
+  if (!csv.empty()) write_file(dir / "lemtaro.csv", csv);
+}
+
+void write_kit_with_pairs(const fs::path& dir, int pairs) {
+  std::ostringstream csv;
+  csv << "itemno,picname1,showord1,picname2,showord2\n";
+  for (int i = 1; i <= pairs; ++i) {
+    csv << i << ",p" << i << "_L.png,left" << i << ",p" << i << "_R.png,right" << i << "\n";
+    write_picture(dir / "pic" / ("p" + std::to_string(i) + "_L.png"), 60, 40,
+                  QColor(20 * i % 255, 90, 140));
+    write_picture(dir / "pic" / ("p" + std::to_string(i) + "_R.png"), 40, 60,
+                  QColor(140, 20 * i % 255, 90));
+  }
+  write_kit(dir, csv.str());
+}
+
+started_window::started_window(const fs::path& dir) : previous_dir(fs::current_path()) {
+  fs::current_path(dir);
+  try {
+    start_up(rs, mw);
+  } catch (...) {
+    delete mw.window;
+    fs::current_path(previous_dir);
+    throw;
+  }
+}
+
+started_window::~started_window() {
+  delete mw.window;
+  fs::current_path(previous_dir);
+}
+
+void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms) {
+  auto* timer = new QTimer;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer), deadline] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      answer(modal);
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "no modal dialog appeared";
+    }
+  });
+  timer->start(10);
+}
+
+void answer_text_dialog(QWidget* dialog, const QString& text) {
+  auto* input = qobject_cast<QInputDialog*>(dialog);
+  ASSERT_NE(input, nullptr) << "not a text-input dialog";
+  input->setTextValue(text);
+  input->accept();
+}
+
+void cancel_dialog(QWidget* dialog) {
+  auto* d = qobject_cast<QDialog*>(dialog);
+  ASSERT_NE(d, nullptr);
+  d->reject();
+}
+
+QString title_of(QWidget* modal) { return modal->windowTitle(); }
+
+QString label_texts(QWidget* modal) {
+  QStringList texts;
+  for (QLabel* label : modal->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) texts << label->text();
+  }
+  return texts.join(QLatin1Char('\n'));
+}
+
+}  // namespace lemtaro::testing

@@ -1,0 +1,62 @@
+// Helpers for the widget tests: a working directory with a kit, the real main
+// window started there, and answering modal dialogs.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/main_window.h"
+#include "core/runstate.h"
+#include "support/test_support.h"
+
+class QWidget;
+
+namespace lemtaro::testing {
+
+/// A picture file of the given size, filled with `colour` and marked so that
+/// its halves differ; the format follows the file's ending (png, jpg, bmp...).
+void write_picture(const std::filesystem::path& file, int width, int height,
+                   QColor colour = QColor(200, 80, 40));
+
+/// Writes "r.ico", "pic/ok.png", an empty "wav/" and, unless `csv` is empty,
+/// "lemtaro.csv" holding `csv`; pictures named in the list's picname columns
+/// are not written (use write_picture).
+void write_kit(const std::filesystem::path& dir, const std::string& csv);
+
+/// A list of `pairs` rows (itemno 1..N, pictures pN_L.png/pN_R.png, words)
+/// together with its pictures, written into `dir` as "lemtaro.csv".
+void write_kit_with_pairs(const std::filesystem::path& dir, int pairs);
+
+/// The real main window, started in `dir` (the working directory is changed
+/// to `dir` for the object's lifetime). start_up failures propagate.
+struct started_window {
+  explicit started_window(const std::filesystem::path& dir);
+  ~started_window();
+  started_window(const started_window&) = delete;
+  started_window& operator=(const started_window&) = delete;
+
+  std::filesystem::path previous_dir;
+  runstate rs;
+  mainwindow mw;
+};
+
+/// Once the next modal widget (dialog or message box) is active, runs
+/// `answer` on it from the event loop. Call before the code that opens it.
+/// If none appears within `timeout_ms`, the test fails.
+void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms = 5000);
+
+/// Typing `text` into a QInputDialog and accepting it; or cancelling it.
+void answer_text_dialog(QWidget* dialog, const QString& text);
+void cancel_dialog(QWidget* dialog);
+
+/// The visible texts of a modal box or dialog: window title, and the texts of
+/// its labels joined by "\n".
+QString title_of(QWidget* modal);
+QString label_texts(QWidget* modal);
+
+}  // namespace lemtaro::testing

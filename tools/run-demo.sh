@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, writes the demo kit into demo-run/ and
+# starts lemtaro there. Without a display it runs the program under Xvfb,
+# saves a screenshot of the window and says where.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+demo="$root/demo-run"
+
+"$root/tools/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target lemtaro make_demo_kit -j"$(nproc)"
+if [ ! -f "$demo/lemtaro.csv" ]; then
+  QT_QPA_PLATFORM=offscreen "$build/demo/make_demo_kit" "$demo"
+fi
+cd "$demo"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$build/src/lemtaro"
+fi
+
+echo "No display: running lemtaro under Xvfb to take a screenshot."
+exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+read -r -t 20 number <&3 || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$number"
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+"$build/src/lemtaro" &
+app_pid=$!
+cleanup() { kill "$app_pid" "$wm_pid" "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvessa$' | head -n 1); then
+  echo "lemtaro's window did not appear" >&2
+  wait "$app_pid" || exit $?
+  exit 1
+fi
+sleep 2
+shot="$demo/screenshot.png"
+import -window root "$shot"
+echo "Screenshot of the window: $shot"
+xdotool windowclose "$window" 2>/dev/null || true

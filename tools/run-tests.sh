@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite.
+#   tools/run-tests.sh              the normal build, in build/
+#   tools/run-tests.sh --sanitize   an AddressSanitizer + UBSan build, in build-asan/
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+  build="$root/build-asan"
+  options=(-DCMAKE_BUILD_TYPE=Debug -DLEMTARO_SANITIZE=ON)
+  # Leaks inside the system's own libraries (fontconfig, Qt's platform code,
+  # ALSA) are not ours to mend; ours are still reported.
+  export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+
+"$root/tools/install-deps.sh"
+cmake -S "$root" -B "$build" "${options[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+# Tests never use the real desktop or sound card: widgets run offscreen and
+# audio goes through a file-backed ALSA device that each test sets up.
+unset DISPLAY WAYLAND_DISPLAY
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900
