@@ -1,5 +1,6 @@
 #include "audio/enhanced_playback.h"
 
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
