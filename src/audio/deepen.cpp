@@ -232,6 +232,9 @@ std::vector<double> enhance_for_band_file(std::span<const double> samples, doubl
                                           const deepen_settings& settings) {
   std::vector<double> out = deepen_band_modulation(samples, rate, settings);
   level_for_band_file(out);
+  // Praat saves 16-bit samples rounded half away from zero; values already on
+  // a step are saved unchanged by any rounding rule.
+  for (double& x : out) x = std::clamp(std::round(x * 32768), -32768.0, 32767.0) / 32768;
   return out;
 }
 

@@ -41,8 +41,9 @@ inline constexpr double max_levelling_gain_db = 30;
 /// but by a gain of at most max_levelling_gain_db; all-zero sound stays zero.
 void level_for_band_file(std::span<double> sound);
 
-/// The band file's samples for a take: the enhanced sound, levelled for
-/// saving as 16-bit PCM. `samples` are reals in [-1, 1] at `rate` Hz.
+/// The band file's samples for a take: the enhanced sound, levelled and
+/// rounded to 16-bit steps as Praat saves them (half a step away from zero),
+/// ready for write_wav_pcm16. `samples` are reals in [-1, 1] at `rate` Hz.
 std::vector<double> enhance_for_band_file(std::span<const double> samples, double rate,
                                           const deepen_settings& settings = {});
 

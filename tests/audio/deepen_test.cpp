@@ -33,8 +33,6 @@ constexpr double pi = std::numbers::pi;
 
 // --- Signals -----------------------------------------------------------------
 
-enum class signal_kind { vowel, noise_bursts, chirp, speech_mix };
-
 /// A vowel-like sound: harmonics of a wavering pitch shaped by formant-like
 /// peaks, the second formant gliding, the loudness rising and falling by
 /// syllables. Peaks above 3 kHz give the enhanced band something to work on.
@@ -66,7 +64,7 @@ std::vector<double> vowel(double rate, double seconds) {
 
 /// Bursts of white noise, 80 ms every 250 ms with smooth edges, over a
 /// faint noise floor.
-std::vector<double> noise_bursts(double rate, double seconds, unsigned seed) {
+std::vector<double> bursts_of_noise(double rate, double seconds, unsigned seed) {
   std::size_t n = static_cast<std::size_t>(std::lround(rate * seconds));
   std::mt19937 random(seed);
   std::normal_distribution<double> normal;
@@ -78,6 +76,8 @@ std::vector<double> noise_bursts(double rate, double seconds, unsigned seed) {
   }
   return x;
 }
+
+std::vector<double> noise_bursts(double rate, double seconds) { return bursts_of_noise(rate, seconds, 1); }
 
 /// An exponential sweep from 100 Hz to 45% of the rate, with a 5 Hz tremolo.
 std::vector<double> chirp(double rate, double seconds) {
@@ -95,23 +95,13 @@ std::vector<double> chirp(double rate, double seconds) {
 /// Vowels with fricative-like noise between them, as in a spoken word.
 std::vector<double> speech_mix(double rate, double seconds) {
   std::vector<double> x = vowel(rate, seconds);
-  std::vector<double> hiss = noise_bursts(rate, seconds, 7);
+  std::vector<double> hiss = bursts_of_noise(rate, seconds, 7);
   for (std::size_t i = 0; i < x.size(); ++i) {
     double t = static_cast<double>(i) / rate;
     double voiced = std::fmod(t, 0.5) < 0.3 ? 1 : 0.1;
     x[i] = x[i] * voiced + 0.5 * hiss[i];
   }
   return x;
-}
-
-std::vector<double> make_signal(signal_kind kind, double rate, double seconds) {
-  switch (kind) {
-    case signal_kind::vowel: return vowel(rate, seconds);
-    case signal_kind::noise_bursts: return noise_bursts(rate, seconds, 1);
-    case signal_kind::chirp: return chirp(rate, seconds);
-    case signal_kind::speech_mix: return speech_mix(rate, seconds);
-  }
-  return {};
 }
 
 void scale_to_peak(std::vector<double>& x, double peak) {
@@ -150,15 +140,16 @@ std::string find_praat() {
 constexpr const char* praat_script = R"(form Deepen
   sentence In in.wav
   sentence Out out.wav
-  real Enhancement 20
-  real From 3000
-  real To 8000
-  real Slow 3
-  real Fast 30
-  real Smoothing 100
+  real Enhancement_dB 20
+  real From_frequency 3000
+  real To_frequency 8000
+  real Slow_modulation 3
+  real Fast_modulation 30
+  real Band_smoothing 100
 endform
 Read from file: in$
-Deepen band modulation: enhancement, from, to, slow, fast, smoothing
+Deepen band modulation: enhancement_dB, from_frequency, to_frequency,
+... slow_modulation, fast_modulation, band_smoothing
 Save as WAV file: out$
 )";
 
@@ -203,7 +194,7 @@ std::vector<std::int16_t> read_pcm16(const fs::path& path, int& rate) {
 
 struct praat_case {
   const char* name;
-  signal_kind kind;
+  std::vector<double> (*make_signal)(double rate, double seconds);
   int rate;
   sample_type type;
   double seconds;
@@ -211,12 +202,14 @@ struct praat_case {
   deepen_settings settings = {};
 };
 
+void PrintTo(const praat_case& c, std::ostream* out) { *out << c.name; }
+
 class deepen_against_praat : public ::testing::TestWithParam<praat_case> {};
 
 TEST_P(deepen_against_praat, band_file_within_one_step_of_praat_on_every_sample) {
   const praat_case& c = GetParam();
   temp_dir dir;
-  std::vector<double> x = make_signal(c.kind, c.rate, c.seconds);
+  std::vector<double> x = c.make_signal(c.rate, c.seconds);
   scale_to_peak(x, c.peak);
   fs::path take = dir.path / "S01_L_7.wav";
   write_take(take, x, c.rate, c.type);
@@ -253,7 +246,6 @@ TEST_P(deepen_against_praat, band_file_within_one_step_of_praat_on_every_sample)
                                << (first_bad < got.size() ? expected[first_bad] : 0);
 }
 
-using enum signal_kind;
 const praat_case praat_cases[] = {
     {"vowel_22050_int16_2s", vowel, 22050, sample_type::int16, 2.0, 0.8},
     {"vowel_44100_float32_1s", vowel, 44100, sample_type::float32, 1.0, 0.8},
