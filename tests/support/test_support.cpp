@@ -115,20 +115,20 @@ process_result run_process(const std::vector<std::string>& argv, const fs::path&
 }
 
 void write_asoundrc(const fs::path& dir, const fs::path& said_raw, const fs::path& played_raw) {
+  // The two directions are defined inside the default device, not as named
+  // devices: PortAudio lists every named device and would take a named one
+  // (which can both play and record) as the default for a missing direction.
   std::ostringstream conf;
   conf << "pcm.!default {\n  type asym\n";
-  if (!played_raw.empty()) conf << "  playback.pcm \"speaker\"\n";
-  if (!said_raw.empty()) conf << "  capture.pcm \"microphone\"\n";
-  conf << "}\n";
   if (!played_raw.empty()) {
-    conf << "pcm.speaker {\n  type file\n  slave.pcm \"null\"\n  file \"" << played_raw.string()
-         << "\"\n  format \"raw\"\n}\n";
+    conf << "  playback.pcm {\n    type file\n    slave.pcm { type null }\n    file \""
+         << played_raw.string() << "\"\n    format \"raw\"\n  }\n";
   }
   if (!said_raw.empty()) {
-    conf << "pcm.microphone {\n  type file\n  slave.pcm \"null\"\n  file \"/dev/null\"\n"
-         << "  infile \"" << said_raw.string() << "\"\n  format \"raw\"\n}\n";
+    conf << "  capture.pcm {\n    type file\n    slave.pcm { type null }\n    file \"/dev/null\"\n"
+         << "    infile \"" << said_raw.string() << "\"\n    format \"raw\"\n  }\n";
   }
-  conf << "pcm.null { type null }\n";
+  conf << "}\n";
   write_file(dir / ".asoundrc", conf.str());
 }
 

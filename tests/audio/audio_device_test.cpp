@@ -1,0 +1,85 @@
+// Capture and playback through PortAudio and ALSA, with the default device
+// backed by files.
+#include "audio/audio_device.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "audio/fake_audio.h"
+
+namespace lemtaro {
+namespace {
+
+using testing::devices;
+using testing::fake_audio;
+using testing::raw_bytes;
+using testing::samples_of;
+
+TEST(AudioDeviceTest, CapturesInt16SamplesExactly) {
+  const auto said = testing::test_signal_int16(22050, 22050);
+  fake_audio audio(raw_bytes(said));
+  std::atomic<std::size_t> done{0};
+  sound got = capture_sound(said.size(), 22050, sample_type::int16, &done);
+  EXPECT_EQ(got.rate, 22050);
+  ASSERT_EQ(got.type(), sample_type::int16);
+  EXPECT_EQ(std::get<std::vector<std::int16_t>>(got.samples), said);
+  EXPECT_EQ(done.load(), said.size());
+}
+
+TEST(AudioDeviceTest, CapturesFloat32SamplesExactly) {
+  const auto said = testing::test_signal_float(16000 * 2, 16000);
+  fake_audio audio(raw_bytes(said));
+  sound got = capture_sound(said.size(), 16000, sample_type::float32);
+  EXPECT_EQ(got.rate, 16000);
+  ASSERT_EQ(got.type(), sample_type::float32);
+  EXPECT_EQ(std::get<std::vector<float>>(got.samples), said);
+}
+
+TEST(AudioDeviceTest, PlaysEveryFrameAsGiven) {
+  {
+    const auto samples = testing::test_signal_int16(22050 * 2, 22050);
+    fake_audio audio;
+    play_sound(sound{22050, samples});
+    EXPECT_EQ(samples_of<std::int16_t>(audio.played_bytes()), samples);
+  }
+  {
+    const auto samples = testing::test_signal_float(44100, 44100);
+    fake_audio audio;
+    play_sound(sound{44100, samples});
+    EXPECT_EQ(samples_of<float>(audio.played_bytes()), samples);
+  }
+}
+
+void expect_failure(const std::function<void()>& step, const std::string& message) {
+  try {
+    step();
+    ADD_FAILURE() << "no failure; expected \"" << message << "\"";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_EQ(failure.what(), message);
+  }
+}
+
+TEST(AudioDeviceTest, NamesTheMissingDevice) {
+  const sound some{22050, std::vector<std::int16_t>(100, 7)};
+  {
+    fake_audio audio({}, devices::none);
+    expect_failure([] { capture_sound(100, 22050, sample_type::int16); },
+                   "cannot capture: no default input device");
+    expect_failure([&] { play_sound(some); }, "cannot play: no default output device");
+  }
+  {
+    fake_audio audio({}, devices::output_only);
+    expect_failure([] { capture_sound(100, 22050, sample_type::int16); },
+                   "cannot capture: no default input device");
+  }
+  {
+    fake_audio audio(raw_bytes(std::vector<std::int16_t>(100, 9)), devices::input_only);
+    expect_failure([&] { play_sound(some); }, "cannot play: no default output device");
+    EXPECT_EQ(audio.played_bytes(), "");
+  }
+}
+
+}  // namespace
+}  // namespace lemtaro
