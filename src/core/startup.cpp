@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -203,6 +204,7 @@ void start_up(runstate& rs, mainwindow& mw) {
 
   // The window's own area is swidth x sheight; the menu bar sits above it.
   mw.window->resize(rs.swidth, rs.sheight + mw.menubar->sizeHint().height());
+  mw.window->layout()->activate();
 }
 
 }  // namespace lemtaro

@@ -1,0 +1,89 @@
+// Start-up as a real process in a temporary working directory: the two
+// screen-size lines, and the three start-up failures in their order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace lemtaro::testing;
+
+namespace {
+
+const std::string SCREEN_LINES = "Screen width: 780\nScreen height: 588\n";
+const std::string LIST = "itemno,picname1,showord1,picname2,showord2\n1,a.png,貓,b.png,帽\n";
+
+std::map<std::string, std::string> offscreen_env() {
+  return {{"QT_QPA_PLATFORM",
+           "offscreen:configfile=" LEMTARO_SOURCE_DIR "/tests/offscreen-800x600.json"},
+          {"DISPLAY", ""}};
+}
+
+// The kit files, each written unless the case leaves it out. The icon and the
+// button picture are made by the demo generator's own format choices: a real
+// ICO and a real PNG.
+void write_start_kit(const fs::path& dir, bool icon, bool list, bool button) {
+  fs::create_directories(dir / "pic");
+  fs::create_directories(dir / "wav");
+  auto made = run_process({LEMTARO_DEMO_KIT_BINARY, (dir / "kit").string()}, dir, offscreen_env());
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  if (icon) fs::copy_file(dir / "kit" / "r.ico", dir / "r.ico");
+  if (button) fs::copy_file(dir / "kit" / "pic" / "ok.png", dir / "pic" / "ok.png");
+  if (list) write_file(dir / "lemtaro.csv", LIST);
+  fs::remove_all(dir / "kit");
+}
+
+struct failure_case {
+  const char* name;
+  bool icon, list, button;
+  std::string expected_out;    // what standard output holds before the failure
+  std::string named_in_error;  // the file the report names
+};
+
+class StartupFailure : public ::testing::TestWithParam<failure_case> {};
+
+TEST_P(StartupFailure, EndsWithReportNamingTheFirstMissingFile) {
+  const failure_case& c = GetParam();
+  temp_dir dir;
+  write_start_kit(dir.path, c.icon, c.list, c.button);
+  process_result run = run_process({LEMTARO_BINARY}, dir.path, offscreen_env(), 60);
+  EXPECT_NE(run.exit_status, 0);
+  EXPECT_NE(run.exit_status, -1) << "the program did not end by itself";
+  EXPECT_EQ(run.out, c.expected_out);
+  EXPECT_NE(run.err.find("lemtaro: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(c.named_in_error), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupFailure,
+    ::testing::Values(
+        failure_case{"NoIcon", false, true, true, "", "\"r.ico\""},
+        failure_case{"NoIconNoListNoButton", false, false, false, "", "\"r.ico\""},
+        failure_case{"NoList", true, false, true, SCREEN_LINES, "lemtaro.csv"},
+        failure_case{"NoListNoButton", true, false, false, SCREEN_LINES, "lemtaro.csv"},
+        failure_case{"NoButtonPicture", true, true, false, SCREEN_LINES, "./pic/ok.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, UndecodableIconIsAFailure) {
+  temp_dir dir;
+  write_start_kit(dir.path, false, true, true);
+  write_file(dir.path / "r.ico", "not an icon");
+  process_result run = run_process({LEMTARO_BINARY}, dir.path, offscreen_env(), 60);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("r.ico"), std::string::npos) << run.err;
+}
+
+TEST(Startup, CompleteKitWritesScreenLinesAndKeepsRunning) {
+  temp_dir dir;
+  write_start_kit(dir.path, true, true, true);
+  // Nothing ends the event loop here, so the run is stopped by the time limit.
+  process_result run = run_process({LEMTARO_BINARY}, dir.path, offscreen_env(), 5);
+  EXPECT_EQ(run.exit_status, -1) << run.err;
+  EXPECT_EQ(run.out, SCREEN_LINES);
+  EXPECT_EQ(run.err.find("lemtaro: "), std::string::npos) << run.err;
+}
+
+}  // namespace
