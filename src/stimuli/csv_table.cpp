@@ -148,9 +148,10 @@ bool only_blanks(const std::string& field) {
   return field.find_first_not_of(" \t") == std::string::npos;
 }
 
-/// A line of nothing but blanks counts as a blank line.
+/// A line of nothing but blanks counts as a blank line. (libcsv drops empty
+/// lines itself; a lone "" is a row with one empty cell.)
 bool is_blank_line(const raw_row& row) {
-  return row.fields.size() == 1 && only_blanks(row.fields[0]);
+  return row.fields.size() == 1 && !row.fields[0].empty() && only_blanks(row.fields[0]);
 }
 
 // ---- Typing ------------------------------------------------------------------

@@ -1,0 +1,290 @@
+#include "stimuli/csv_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+#include "support/test_support.h"
+
+namespace lemtaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::temp_dir;
+using testing::write_file;
+
+cell I(std::int64_t value) { return value; }
+cell R(double value) { return value; }
+cell T(const char* text) { return std::string(text); }
+const cell none = std::monostate{};
+
+// ---- Parsing text ------------------------------------------------------------
+
+struct list_case {
+  const char* name;
+  std::string text;
+  std::vector<card> cards;
+};
+
+void PrintTo(const list_case& c, std::ostream* out) { *out << c.name; }
+
+class ParseList : public ::testing::TestWithParam<list_case> {};
+
+TEST_P(ParseList, GivesTheCardsInFileOrder) {
+  EXPECT_EQ(parse_stimulus_list(GetParam().text, "t.csv"), GetParam().cards);
+}
+
+const std::string kHeader = "itemno,picname1,showord1,picname2,showord2\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, ParseList,
+    ::testing::Values(
+        list_case{"MinimalList",
+                  kHeader + "1,cat.png,貓,hat.png,帽\n2,bee.png,蜂,key.png,鑰\n",
+                  {{{"itemno", I(1)}, {"picname1", T("cat.png")}, {"showord1", T("貓")},
+                    {"picname2", T("hat.png")}, {"showord2", T("帽")}},
+                   {{"itemno", I(2)}, {"picname1", T("bee.png")}, {"showord1", T("蜂")},
+                    {"picname2", T("key.png")}, {"showord2", T("鑰")}}}},
+        list_case{"ColumnsInAnyOrderAndExtraColumnsRideAlong",
+                  "note,showord2,itemno\nfirst,帽,1\n",
+                  {{{"note", T("first")}, {"showord2", T("帽")}, {"itemno", I(1)}}}},
+        list_case{"HeaderOnlyIsAnEmptyList", kHeader, {}},
+        list_case{"ByteOrderMarkSkipped", "\xEF\xBB\xBFitemno,w\n1,a\n",
+                  {{{"itemno", I(1)}, {"w", T("a")}}}},
+        list_case{"BlankAndBlankOnlyLinesSkipped", "\n\nitemno,w\n\n1,a\n   \n\t\n2,b\n\n",
+                  {{{"itemno", I(1)}, {"w", T("a")}}, {{"itemno", I(2)}, {"w", T("b")}}}},
+        list_case{"CarriageReturnLineEndsAndNoFinalLineEnd", "itemno,w\r\n1,a\r\n\r\n2,b",
+                  {{{"itemno", I(1)}, {"w", T("a")}}, {{"itemno", I(2)}, {"w", T("b")}}}},
+        list_case{"QuotedFieldsHoldCommasLineBreaksAndQuotes",
+                  "itemno,w\n1,\"a, b\"\n2,\"two\nlines\"\n3,\"say \"\"hi\"\"\"\n4,\"\"\n",
+                  {{{"itemno", I(1)}, {"w", T("a, b")}},
+                   {{"itemno", I(2)}, {"w", T("two\nlines")}},
+                   {{"itemno", I(3)}, {"w", T("say \"hi\"")}},
+                   {{"itemno", I(4)}, {"w", none}}}},
+        list_case{"QuotedNumbersAreNumbers", "itemno,w\n\"12\",\"3\"\n",
+                  {{{"itemno", I(12)}, {"w", I(3)}}}},
+        list_case{"ShortRowsHaveEmptyCells", "itemno,w,x\n1\n2,b\n",
+                  {{{"itemno", I(1)}, {"w", none}, {"x", none}},
+                   {{"itemno", I(2)}, {"w", T("b")}, {"x", none}}}},
+        list_case{"LineOfEmptyFieldsIsARowOfEmptyCells", "itemno,w\n,\n1,a\n",
+                  {{{"itemno", none}, {"w", none}}, {{"itemno", R(1.0)}, {"w", T("a")}}}},
+        list_case{"HeaderNamesKeptExactly", " itemno,Itemno,item no\n1,2,3\n",
+                  {{{" itemno", I(1)}, {"Itemno", I(2)}, {"item no", I(3)}}}},
+        list_case{"RepeatedAndEmptyHeaderNamesKeepEveryColumn", "w,w,,w\na,b,c,d\n",
+                  {{{"w", T("a")}, {"w.1", T("b")}, {"Unnamed: 2", T("c")}, {"w.2", T("d")}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Typing, ParseList,
+    ::testing::Values(
+        list_case{"WholeNumbersAreIntegers", "n\n007\n-3\n+5\n0\n",
+                  {{{"n", I(7)}}, {{"n", I(-3)}}, {{"n", I(5)}}, {{"n", I(0)}}}},
+        list_case{"OneEmptyCellMakesWholeNumbersReals", "n\n3\n\"\"\n4\n",
+                  {{{"n", R(3.0)}}, {{"n", none}}, {{"n", R(4.0)}}}},
+        list_case{"DecimalFormsAreReals", "n\n2.5\n.5\n5.\n1e3\n-2E-2\n+1.5e+2\n",
+                  {{{"n", R(2.5)}}, {{"n", R(0.5)}}, {{"n", R(5.0)}}, {{"n", R(1000.0)}},
+                   {{"n", R(-0.02)}}, {{"n", R(150.0)}}}},
+        list_case{"WholeNumbersAmongRealsAreReals", "n\n1\n2.5\n",
+                  {{{"n", R(1.0)}}, {{"n", R(2.5)}}}},
+        list_case{"BlanksAroundANumberAreAllowed", "n\n 7 \n\t8\n", {{{"n", I(7)}}, {{"n", I(8)}}}},
+        list_case{"TooBigForAnIntegerIsReal", "n\n99999999999999999999\n1\n",
+                  {{{"n", R(1e20)}}, {{"n", R(1.0)}}}},
+        list_case{"PastTheRangeOfRealsIsInfiniteOrZero", "n\n1e400\n-1e400\n1e-400\n",
+                  {{{"n", R(std::numeric_limits<double>::infinity())}},
+                   {{"n", R(-std::numeric_limits<double>::infinity())}},
+                   {{"n", R(0.0)}}}},
+        list_case{"OneWordMakesTheColumnTextKeptExactly", "n\n007\n 7 \nseven\n\"\"\n",
+                  {{{"n", T("007")}}, {{"n", T(" 7 ")}}, {{"n", T("seven")}}, {{"n", none}}}},
+        list_case{"EmptyCellsOfTextColumnsHaveNoValue", "w,x\n,a\n貓,\n",
+                  {{{"w", none}, {"x", T("a")}}, {{"w", T("貓")}, {"x", none}}}},
+        list_case{"BlanksInsideTextKept", "w,n\n 貓 ,1\n  ,2\n",
+                  {{{"w", T(" 貓 ")}, {"n", I(1)}}, {{"w", T("  ")}, {"n", I(2)}}}},
+        // Only the empty cell is missing: words like these are text.
+        list_case{"MissingValueWordsAreText", "w\nnan\nNA\ninf\n1\n",
+                  {{{"w", T("nan")}}, {{"w", T("NA")}}, {{"w", T("inf")}}, {{"w", T("1")}}}},
+        list_case{"NotQuiteNumbersAreText", "w\n1e\n.\n1.2.3\n--1\n0x10\n\"1,000\"\n",
+                  {{{"w", T("1e")}}, {{"w", T(".")}}, {{"w", T("1.2.3")}}, {{"w", T("--1")}},
+                   {{"w", T("0x10")}}, {{"w", T("1,000")}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseListValueText, CellsShowAsTheirValueText) {
+  const auto cards = parse_stimulus_list(
+      "itemno,whole,real,word\n3,12,2.5,貓\n,-4,1,\n7,0,1e16, two words \n", "t.csv");
+  std::vector<std::vector<std::string>> shown;
+  for (const card& c : cards) {
+    shown.push_back({value_text(c.at("itemno")), value_text(c.at("whole")),
+                     value_text(c.at("real")), value_text(c.at("word"))});
+  }
+  EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"3.0", "12", "2.5", "貓"},
+                                                          {"nan", "-4", "1.0", "nan"},
+                                                          {"7.0", "0", "1e+16", " two words "}}));
+}
+
+struct failure_case {
+  const char* name;
+  std::string text;
+  std::string message;
+};
+
+void PrintTo(const failure_case& c, std::ostream* out) { *out << c.name; }
+
+class ParseListFailure : public ::testing::TestWithParam<failure_case> {};
+
+TEST_P(ParseListFailure, NamesTheFileAndTheLine) {
+  try {
+    parse_stimulus_list(GetParam().text, "lists/t.csv");
+    FAIL() << "parsed without a failure";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_EQ(std::string(failure.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ParseListFailure,
+    ::testing::Values(
+        failure_case{"Latin1Byte", "itemno,w\n1,caf\xE9\n",
+                     "lists/t.csv is not UTF-8 text (line 2 holds a byte UTF-8 does not allow)"},
+        failure_case{"OverlongForm", "itemno,w\n\n1,\xC0\xAF\n",
+                     "lists/t.csv is not UTF-8 text (line 3 holds a byte UTF-8 does not allow)"},
+        failure_case{"Surrogate", "w\xED\xA0\x80\n",
+                     "lists/t.csv is not UTF-8 text (line 1 holds a byte UTF-8 does not allow)"},
+        failure_case{"CutShortAtTheEnd", "itemno,w\r\n1,\xE8\xB2",
+                     "lists/t.csv is not UTF-8 text (line 2 holds a byte UTF-8 does not allow)"},
+        failure_case{"UnclosedQuote", "itemno,w\n1,a\n2,\"open\n\n3,c\n",
+                     "lists/t.csv, line 3: a quoted field is not closed before the end of the file"},
+        failure_case{"TextAfterClosingQuote", "itemno,w\n1,\"a\"b\n",
+                     "lists/t.csv, line 2: misplaced double quote (a quoted field must be quoted "
+                     "from its first to its last character, with inner quotes doubled)"},
+        failure_case{"QuoteInsideUnquotedField", "itemno,w\n\"multi\nline\",x\"y\n",
+                     "lists/t.csv, line 3: misplaced double quote (a quoted field must be quoted "
+                     "from its first to its last character, with inner quotes doubled)"},
+        failure_case{"MoreFieldsThanHeader", kHeader + "1,a,b,c,d\n\n2,a,b,c,d,e\n",
+                     "lists/t.csv, line 4: 6 fields where the header names 5 columns"},
+        failure_case{"EmptyFile", "", "lists/t.csv has no header line"},
+        failure_case{"OnlyBlankLinesAndAMark", "\xEF\xBB\xBF\n \r\n\n",
+                     "lists/t.csv has no header line"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Reading the file named by the run state -----------------------------------
+
+// readcsv works with paths relative to the working directory: each test runs
+// inside a fresh folder.
+class ReadList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = fs::current_path();
+    fs::current_path(dir.path);
+  }
+  void TearDown() override { fs::current_path(previous); }
+
+  temp_dir dir;
+  fs::path previous;
+};
+
+const std::string kDefaultList = kHeader + "1,cat.png,貓,hat.png,帽\n";
+const std::string kOtherList = kHeader + "8,a.png,甲,b.png,乙\n9,c.png,丙,d.png,丁\n";
+const card kDefaultCard = {{"itemno", I(1)}, {"picname1", T("cat.png")}, {"showord1", T("貓")},
+                           {"picname2", T("hat.png")}, {"showord2", T("帽")}};
+
+std::vector<card> items(const std::vector<card>& pool) {
+  std::vector<card> only_items;
+  for (const card& c : pool) only_items.push_back({{"itemno", c.at("itemno")}});
+  return only_items;
+}
+
+TEST_F(ReadList, ReadsTheNamedFileExactlyAsNamed) {
+  write_file("lemtaro.csv", kDefaultList);
+  write_file("lists/other list.csv", kOtherList);
+  runstate rs;
+  rs.csvfile = "lists/other list.csv";
+  readcsv(rs);
+  EXPECT_EQ(items(rs.to_show), (std::vector<card>{{{"itemno", I(8)}}, {{"itemno", I(9)}}}));
+}
+
+TEST_F(ReadList, FallsBackToTheDefaultListOnlyWhenTheFileIsMissing) {
+  write_file("lemtaro.csv", kDefaultList);
+  write_file("mylist.csv", kOtherList);
+  for (const std::string name : {"lemtaro", "mylist", "", "nowhere/x.csv"}) {
+    runstate rs;
+    rs.csvfile = name;
+    readcsv(rs);
+    EXPECT_EQ(rs.to_show, std::vector<card>{kDefaultCard}) << name;
+    EXPECT_EQ(rs.csvfile, name);
+  }
+}
+
+TEST_F(ReadList, ReplacesThePoolWholeAndNothingElse) {
+  write_file("lemtaro.csv", kDefaultList);
+  write_file("other.csv", kOtherList);
+  runstate rs;
+  rs.to_show = {{{"itemno", I(42)}}};
+  rs.current_card = card{{"itemno", I(42)}};
+  rs.itemno = I(42);
+  rs.picnameL = "l.png";
+  rs.picnameR = "r.png";
+  rs.showno = 5;
+  rs.csvfile = "other.csv";
+  readcsv(rs);
+  EXPECT_EQ(items(rs.to_show), (std::vector<card>{{{"itemno", I(8)}}, {{"itemno", I(9)}}}));
+  EXPECT_EQ(rs.current_card, (card{{"itemno", I(42)}}));
+  EXPECT_EQ(rs.itemno, I(42));
+  EXPECT_EQ(rs.picnameL, "l.png");
+  EXPECT_EQ(rs.picnameR, "r.png");
+  EXPECT_EQ(rs.showno, 5);
+  EXPECT_EQ(rs.csvfile, "other.csv");
+}
+
+TEST_F(ReadList, AByteOrderMarkReadsTheSameAsNone) {
+  write_file("plain.csv", kOtherList);
+  write_file("marked.csv", "\xEF\xBB\xBF" + kOtherList);
+  runstate plain, marked;
+  plain.csvfile = "plain.csv";
+  marked.csvfile = "marked.csv";
+  readcsv(plain);
+  readcsv(marked);
+  EXPECT_EQ(marked.to_show, plain.to_show);
+  EXPECT_EQ(marked.to_show.size(), 2u);
+}
+
+TEST_F(ReadList, FailuresLeaveThePoolAsItWas) {
+  write_file("lemtaro.csv", kDefaultList);
+  write_file("latin1.csv", kHeader + "1,a.png,caf\xE9,b.png,x\n");
+  write_file("ragged.csv", kHeader + "1,a,b,c,d,e\n");
+  fs::create_directory("folder.csv");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"latin1.csv", "latin1.csv is not UTF-8 text (line 2 holds a byte UTF-8 does not allow)"},
+      {"ragged.csv", "ragged.csv, line 2: 6 fields where the header names 5 columns"},
+      {"folder.csv", "cannot read the stimulus list folder.csv: Is a directory"}};
+  for (const auto& [name, message] : cases) {
+    runstate rs;
+    rs.to_show = {{{"itemno", I(42)}}};
+    rs.csvfile = name;
+    try {
+      readcsv(rs);
+      ADD_FAILURE() << name << " loaded";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(std::string(failure.what()), message);
+    }
+    EXPECT_EQ(rs.to_show, (std::vector<card>{{{"itemno", I(42)}}})) << name;
+  }
+}
+
+TEST_F(ReadList, AMissingDefaultListFails) {
+  runstate rs;
+  rs.to_show = {{{"itemno", I(42)}}};
+  rs.csvfile = "mylist.csv";
+  try {
+    readcsv(rs);
+    FAIL() << "loaded without any list";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "cannot open the stimulus list lemtaro.csv: No such file or directory");
+  }
+  EXPECT_EQ(rs.to_show, (std::vector<card>{{{"itemno", I(42)}}}));
+}
+
+}  // namespace
+}  // namespace lemtaro
