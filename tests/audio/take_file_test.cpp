@@ -1,0 +1,217 @@
+// The record press's steps that need no window: the checks before capture,
+// and saving a take and reading it back.
+#include "audio/take_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "audio/fake_audio.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace lemtaro {
+namespace {
+
+using testing::read_file;
+using testing::temp_dir;
+
+/// The fields of a WAV file's "fmt " chunk and the size of its "data" chunk,
+/// read from the bytes themselves.
+struct wav_header {
+  std::uint16_t format_tag = 0, channels = 0, block_align = 0, bits = 0;
+  std::uint32_t rate = 0, byte_rate = 0, data_bytes = 0;
+  std::uint32_t riff_size = 0;
+};
+
+template <typename T>
+T little_endian(const std::string& bytes, std::size_t at) {
+  T value{};
+  for (std::size_t i = 0; i < sizeof(T); ++i) {
+    value |= static_cast<T>(static_cast<unsigned char>(bytes.at(at + i))) << (8 * i);
+  }
+  return value;
+}
+
+wav_header parse_header(const std::string& bytes) {
+  wav_header h;
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+  h.riff_size = little_endian<std::uint32_t>(bytes, 4);
+  bool have_fmt = false, have_data = false;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const auto size = little_endian<std::uint32_t>(bytes, at + 4);
+    if (id == "fmt ") {
+      h.format_tag = little_endian<std::uint16_t>(bytes, at + 8);
+      h.channels = little_endian<std::uint16_t>(bytes, at + 10);
+      h.rate = little_endian<std::uint32_t>(bytes, at + 12);
+      h.byte_rate = little_endian<std::uint32_t>(bytes, at + 16);
+      h.block_align = little_endian<std::uint16_t>(bytes, at + 20);
+      h.bits = little_endian<std::uint16_t>(bytes, at + 22);
+      have_fmt = true;
+    } else if (id == "data") {
+      h.data_bytes = size;
+      EXPECT_EQ(at + 8 + size, bytes.size()) << "data chunk does not end the file";
+      have_data = true;
+    }
+    at += 8 + size + (size & 1);
+  }
+  EXPECT_TRUE(have_fmt && have_data);
+  EXPECT_EQ(h.riff_size + 8, bytes.size());
+  return h;
+}
+
+/// The raw bytes of the "data" chunk.
+std::string data_bytes(const std::string& bytes) {
+  return bytes.substr(bytes.size() - parse_header(bytes).data_bytes);
+}
+
+runstate run_in(const fs::path& dir) {
+  runstate rs;
+  rs.wavpath = (dir / "wav").string();
+  return rs;
+}
+
+TEST(TakeFileTest, PlanCapturesSecondsTimesRateAndCreatesTheMissingFolder) {
+  temp_dir dir;
+  runstate rs = run_in(dir.path);
+  rs.seconds = 3;
+  rs.fs = 16000;
+  rs.dtypeq = "float32";
+  rs.subno = "S01";
+  rs.itemno = std::int64_t{12};
+  take_plan plan = prepare_take(rs, take_side::right);
+  EXPECT_EQ(plan.path, rs.wavpath + "/S01_R_12.wav");
+  EXPECT_EQ(plan.type, sample_type::float32);
+  EXPECT_EQ(plan.rate, 16000);
+  EXPECT_EQ(plan.frames, 48000u);
+  EXPECT_TRUE(fs::is_directory(rs.wavpath));
+  EXPECT_TRUE(fs::is_empty(rs.wavpath));
+}
+
+struct refusal_case {
+  const char* what;
+  void (*spoil)(runstate&);
+  const char* message;
+};
+
+TEST(TakeFileTest, RefusesBeforeCaptureAndCreatesNothing) {
+  const refusal_case cases[] = {
+      {"sample type", [](runstate& rs) { rs.dtypeq = "int8"; },
+       "unknown sample type \"int8\" (use int16 or float32)"},
+      {"no length", [](runstate& rs) { rs.seconds = 0; }, "a take of 0 s is out of range: 1 to 600 seconds"},
+      {"too long", [](runstate& rs) { rs.seconds = 601; }, "a take of 601 s is out of range: 1 to 600 seconds"},
+      {"rate", [](runstate& rs) { rs.fs = 0; }, "cannot record at 0 Hz"},
+      {"escaping subject", [](runstate& rs) { rs.subno = "../x"; },
+       "subject number \"../x\" cannot name a take: it holds a path separator"},
+      {"overlong subject", [](runstate& rs) { rs.subno = std::string(300, 'x'); }, "is too long for a file name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    runstate rs = run_in(dir.path);
+    c.spoil(rs);
+    try {
+      prepare_take(rs, take_side::left);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path)) << "the take folder was created";
+  }
+}
+
+TEST(TakeFileTest, RefusesATakeFolderThatIsAFile) {
+  temp_dir dir;
+  runstate rs = run_in(dir.path);
+  testing::write_file(rs.wavpath, "not a folder");
+  EXPECT_THROW(prepare_take(rs, take_side::left), std::runtime_error);
+  EXPECT_EQ(read_file(rs.wavpath), "not a folder");
+}
+
+TEST(TakeFileTest, SavesInt16AsPcm16SampleForSample) {
+  temp_dir dir;
+  const auto samples = testing::test_signal_int16(22050 * 2, 22050);
+  const fs::path path = dir.path / "0_L_0.wav";
+  sound back = save_and_read_back(path, sound{22050, samples}, sample_type::int16);
+
+  const std::string bytes = read_file(path);
+  const wav_header h = parse_header(bytes);
+  EXPECT_EQ(h.format_tag, 1);
+  EXPECT_EQ(h.channels, 1);
+  EXPECT_EQ(h.rate, 22050u);
+  EXPECT_EQ(h.bits, 16);
+  EXPECT_EQ(h.block_align, 2);
+  EXPECT_EQ(h.byte_rate, 44100u);
+  EXPECT_EQ(h.data_bytes, samples.size() * 2);
+  EXPECT_EQ(data_bytes(bytes), testing::raw_bytes(samples));
+
+  EXPECT_EQ(back.rate, 22050);
+  EXPECT_EQ(std::get<std::vector<std::int16_t>>(back.samples), samples);
+}
+
+TEST(TakeFileTest, SavesFloat32AsIeeeFloat) {
+  temp_dir dir;
+  const auto samples = testing::test_signal_float(16000, 16000);
+  const fs::path path = dir.path / "0_R_0.wav";
+  sound back = save_and_read_back(path, sound{16000, samples}, sample_type::float32);
+
+  const std::string bytes = read_file(path);
+  const wav_header h = parse_header(bytes);
+  EXPECT_EQ(h.format_tag, 3);
+  EXPECT_EQ(h.channels, 1);
+  EXPECT_EQ(h.rate, 16000u);
+  EXPECT_EQ(h.bits, 32);
+  EXPECT_EQ(h.block_align, 4);
+  EXPECT_EQ(h.byte_rate, 64000u);
+  EXPECT_EQ(h.data_bytes, samples.size() * 4);
+  EXPECT_EQ(data_bytes(bytes), testing::raw_bytes(samples));
+
+  EXPECT_EQ(back.rate, 16000);
+  EXPECT_EQ(std::get<std::vector<float>>(back.samples), samples);
+}
+
+TEST(TakeFileTest, ReadsBackConvertedToTheAskedType) {
+  temp_dir dir;
+  const std::vector<std::int16_t> samples = {0, 16384, -32768, 1};
+  sound back = save_and_read_back(dir.path / "t.wav", sound{8000, samples}, sample_type::float32);
+  EXPECT_EQ(std::get<std::vector<float>>(back.samples),
+            (std::vector<float>{0.0f, 0.5f, -1.0f, 1.0f / 32768}));
+}
+
+TEST(TakeFileTest, ReplacesTheEarlierTakeAndLeavesOthersAlone) {
+  temp_dir dir;
+  const fs::path take = dir.path / "S01_L_3.wav", other = dir.path / "S01_R_3.wav";
+  save_and_read_back(take, sound{8000, std::vector<std::int16_t>(800, 1)}, sample_type::int16);
+  save_and_read_back(other, sound{8000, std::vector<std::int16_t>(800, 2)}, sample_type::int16);
+  const std::string other_before = read_file(other);
+  const std::vector<std::int16_t> second(400, -5);
+  save_and_read_back(take, sound{8000, second}, sample_type::int16);
+  EXPECT_EQ(data_bytes(read_file(take)), testing::raw_bytes(second));
+  EXPECT_EQ(read_file(other), other_before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+}
+
+TEST(TakeFileTest, FailedWriteKeepsTheEarlierTakeWhole) {
+  temp_dir dir;
+  const fs::path take = dir.path / "0_L_0.wav";
+  save_and_read_back(take, sound{22050, std::vector<std::int16_t>(100, 7)}, sample_type::int16);
+  const std::string before = read_file(take);
+  {
+    // No file may grow past 4 KB: the new take (88 KB) cannot be written.
+    testing::file_size_limit limit(4096);
+    EXPECT_THROW(save_and_read_back(take, sound{22050, testing::test_signal_int16(44100, 22050)},
+                                    sample_type::int16),
+                 std::runtime_error);
+  }
+  EXPECT_EQ(read_file(take), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1)
+      << "a temporary file was left behind";
+}
+
+}  // namespace
+}  // namespace lemtaro

@@ -1,0 +1,58 @@
+// The level warning after a take is saved.
+#include "audio/take_level.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lemtaro {
+namespace {
+
+sound ints(std::vector<std::int16_t> s) { return sound{22050, std::move(s)}; }
+sound floats(std::vector<float> s) { return sound{22050, std::move(s)}; }
+
+TEST(TakeLevelTest, PeakRelativeToFullScale) {
+  EXPECT_DOUBLE_EQ(peak_dbfs(ints({0, 16384, -3})), 20 * std::log10(0.5));
+  EXPECT_DOUBLE_EQ(peak_dbfs(ints({0, -32768})), 0.0);
+  EXPECT_DOUBLE_EQ(peak_dbfs(floats({0.1f, -0.25f})), 20 * std::log10(0.25));
+  EXPECT_TRUE(std::isinf(peak_dbfs(ints({0, 0}))));
+  EXPECT_TRUE(std::isinf(peak_dbfs(ints({}))));
+}
+
+struct level_case {
+  const char* what;
+  sound take;
+  std::string warning;  // "" for none, else a piece the warning holds
+};
+
+TEST(TakeLevelTest, WarnsAboutQuietAndClippedTakesOnly) {
+  // -50 dBFS is 103.6 steps of 16 bits.
+  const level_case cases[] = {
+      {"speech level", ints({0, 9000, -12000}), ""},
+      {"just above -50 dBFS", ints({0, 104, -20}), ""},
+      {"just below -50 dBFS", ints({0, 103, -20}), "音量極低（峰值 -50.1 dBFS）"},
+      {"very quiet", ints({3, -2, 1}), "音量極低（峰值 -80.8 dBFS）"},
+      {"silent", ints({0, 0, 0}), "完全無聲"},
+      {"clipped high", ints({0, 32767, 100}), "削峰"},
+      {"clipped low", ints({0, -32768, 100}), "削峰"},
+      {"one step short of full scale", ints({32766, -32767}), ""},
+      {"float at speech level", floats({0.3f, -0.5f}), ""},
+      {"float quiet", floats({0.001f, -0.002f}), "音量極低（峰值 -54.0 dBFS）"},
+      {"float at full scale", floats({0.2f, -1.0f}), "削峰"},
+      {"float beyond full scale", floats({1.5f}), "削峰"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string warning = take_level_warning("wav/0_L_0.wav", c.take);
+    if (c.warning.empty()) {
+      EXPECT_EQ(warning, "");
+    } else {
+      EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+      EXPECT_NE(warning.find("wav/0_L_0.wav"), std::string::npos) << warning;
+      EXPECT_NE(warning.find("音檔已儲存"), std::string::npos) << warning;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lemtaro

@@ -1,0 +1,148 @@
+// Take names, the checks that keep them inside the take folder, band names
+// and the duration field.
+#include "audio/take_path.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <stdexcept>
+
+namespace lemtaro {
+namespace {
+
+struct name_case {
+  std::string subno;
+  cell itemno;
+  take_side side;
+  std::string path;
+};
+
+TEST(TakePathTest, NamesTheTakeFromSubjectSideAndItem) {
+  const name_case cases[] = {
+      {"0", std::int64_t{0}, take_side::left, "wav/0_L_0.wav"},  // before the first Next
+      {"0", std::int64_t{0}, take_side::right, "wav/0_R_0.wav"},
+      {"0", std::int64_t{12}, take_side::right, "wav/0_R_12.wav"},
+      {"S01", std::int64_t{12}, take_side::right, "wav/S01_R_12.wav"},
+      {"S01", 3.0, take_side::left, "wav/S01_L_3.0.wav"},
+      {"S01", 2.5, take_side::right, "wav/S01_R_2.5.wav"},
+      {"7", std::int64_t{-4}, take_side::left, "wav/7_L_-4.wav"},
+      {"7", std::string("A3"), take_side::left, "wav/7_L_A3.wav"},
+      {"王小明", std::int64_t{5}, take_side::left, "wav/王小明_L_5.wav"},
+      {" 7 ", std::monostate{}, take_side::right, "wav/ 7 _R_nan.wav"},  // used as typed
+  };
+  for (const auto& c : cases) {
+    runstate rs;
+    rs.subno = c.subno;
+    rs.itemno = c.itemno;
+    EXPECT_EQ(checked_take_path(rs, c.side), c.path);
+  }
+}
+
+struct refusal_case {
+  std::string subno;
+  cell itemno;
+  std::string message;
+};
+
+TEST(TakePathTest, RefusesNamesThatLeaveTheTakeFolderOrCannotBeFiles) {
+  const refusal_case cases[] = {
+      {"../x", std::int64_t{1}, "subject number \"../x\" cannot name a take: it holds a path separator"},
+      {"a/b", std::int64_t{1}, "subject number \"a/b\" cannot name a take: it holds a path separator"},
+      {"a\\b", std::int64_t{1}, "subject number \"a\\b\" cannot name a take: it holds a path separator"},
+      {"..", std::int64_t{1}, "subject number \"..\" cannot name a take: it holds \"..\""},
+      {"S..1", std::int64_t{1}, "subject number \"S..1\" cannot name a take: it holds \"..\""},
+      {"S\n1", std::int64_t{1}, "subject number \"S\\x0A1\" cannot name a take: it holds a control character"},
+      {std::string("S\0", 2), std::int64_t{1},
+       "subject number \"S\\x00\" cannot name a take: it holds a control character"},
+      {"", std::int64_t{1}, "subject number \"\" cannot name a take: it is empty"},
+      {"S01", std::string("../../etc/x"),
+       "item number \"../../etc/x\" cannot name a take: it holds a path separator"},
+      {"S01", std::string(""), "item number \"\" cannot name a take: it is empty"},
+      {"S01", std::string("a\tb"), "item number \"a\\x09b\" cannot name a take: it holds a control character"},
+  };
+  for (const auto& c : cases) {
+    runstate rs;
+    rs.subno = c.subno;
+    rs.itemno = c.itemno;
+    try {
+      checked_take_path(rs, take_side::left);
+      ADD_FAILURE() << "accepted subject \"" << c.subno << "\"";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(failure.what(), c.message);
+    }
+  }
+}
+
+TEST(TakePathTest, LeavesRoomForTheBandFileAndTemporaryNames) {
+  // "<subno>_L_1.wav" plus "_band" plus the temporary file's "." and
+  // ".XXXXXX" must stay within NAME_MAX bytes.
+  const std::size_t longest_name = NAME_MAX - 5 - 8;
+  const std::size_t affixes = std::string("_L_1.wav").size();
+  runstate rs;
+  rs.itemno = std::int64_t{1};
+  rs.wavpath = "/nonexistent-take-folder";
+  rs.subno = std::string(longest_name - affixes, 's');
+  EXPECT_NO_THROW(checked_take_path(rs, take_side::left));
+  rs.subno += "s";
+  EXPECT_THROW(checked_take_path(rs, take_side::left), std::runtime_error);
+  rs.subno = std::string(5000, 's');
+  try {
+    checked_take_path(rs, take_side::left);
+    ADD_FAILURE() << "accepted a 5000-byte subject number";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_NE(std::string(failure.what()).find("is too long for a file name (5008 bytes; at most 242)"),
+              std::string::npos)
+        << failure.what();
+  }
+}
+
+TEST(TakePathTest, BandFileIsTheTakeCutBeforeItsFirstDot) {
+  EXPECT_EQ(band_path("wav/0_L_5.wav"), "wav/0_L_5_band.wav");
+  EXPECT_EQ(band_path("wav/0_L_5.0.wav"), "wav/0_L_5_band.wav");
+  EXPECT_EQ(band_path("wav/S.1_R_5.wav"), "wav/S_band.wav");
+}
+
+struct duration_case {
+  std::string field;
+  int seconds_before;
+  int seconds_after;  // 0: the field is refused
+  std::string message;
+};
+
+TEST(TakePathTest, ReadsTheDurationField) {
+  const duration_case cases[] = {
+      {"3", 2, 3, ""},
+      {" 3 ", 2, 3, ""},
+      {"\t600\n", 2, 600, ""},
+      {"+4", 2, 4, ""},
+      {"007", 2, 7, ""},
+      {"", 5, 5, ""},     // empty keeps the last duration
+      {"   ", 5, 5, ""},  // as does a field of blanks
+      {"x", 2, 0, "duration \"x\" is not a whole number of seconds"},
+      {"2.5", 2, 0, "duration \"2.5\" is not a whole number of seconds"},
+      {"3 3", 2, 0, "duration \"3 3\" is not a whole number of seconds"},
+      {"3s", 2, 0, "duration \"3s\" is not a whole number of seconds"},
+      {"-", 2, 0, "duration \"-\" is not a whole number of seconds"},
+      {"0", 2, 0, "duration \"0\" is out of range: a take lasts 1 to 600 seconds"},
+      {"-3", 2, 0, "duration \"-3\" is out of range: a take lasts 1 to 600 seconds"},
+      {"601", 2, 0, "duration \"601\" is out of range: a take lasts 1 to 600 seconds"},
+      {"99999999999999999999", 2, 0,
+       "duration \"99999999999999999999\" is out of range: a take lasts 1 to 600 seconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("field \"" + c.field + "\"");
+    if (c.seconds_after != 0) {
+      EXPECT_EQ(read_duration(c.field, c.seconds_before), c.seconds_after);
+      continue;
+    }
+    try {
+      read_duration(c.field, c.seconds_before);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(failure.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lemtaro
