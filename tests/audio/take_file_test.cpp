@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "audio/fake_audio.h"
+#include "audio/wav_bytes.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -17,58 +18,10 @@ namespace lemtaro {
 namespace {
 
 using testing::read_file;
+using testing::data_bytes;
+using testing::parse_header;
 using testing::temp_dir;
-
-/// The fields of a WAV file's "fmt " chunk and the size of its "data" chunk,
-/// read from the bytes themselves.
-struct wav_header {
-  std::uint16_t format_tag = 0, channels = 0, block_align = 0, bits = 0;
-  std::uint32_t rate = 0, byte_rate = 0, data_bytes = 0;
-  std::uint32_t riff_size = 0;
-};
-
-template <typename T>
-T little_endian(const std::string& bytes, std::size_t at) {
-  T value{};
-  for (std::size_t i = 0; i < sizeof(T); ++i) {
-    value |= static_cast<T>(static_cast<unsigned char>(bytes.at(at + i))) << (8 * i);
-  }
-  return value;
-}
-
-wav_header parse_header(const std::string& bytes) {
-  wav_header h;
-  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
-  h.riff_size = little_endian<std::uint32_t>(bytes, 4);
-  bool have_fmt = false, have_data = false;
-  for (std::size_t at = 12; at + 8 <= bytes.size();) {
-    const std::string id = bytes.substr(at, 4);
-    const auto size = little_endian<std::uint32_t>(bytes, at + 4);
-    if (id == "fmt ") {
-      h.format_tag = little_endian<std::uint16_t>(bytes, at + 8);
-      h.channels = little_endian<std::uint16_t>(bytes, at + 10);
-      h.rate = little_endian<std::uint32_t>(bytes, at + 12);
-      h.byte_rate = little_endian<std::uint32_t>(bytes, at + 16);
-      h.block_align = little_endian<std::uint16_t>(bytes, at + 20);
-      h.bits = little_endian<std::uint16_t>(bytes, at + 22);
-      have_fmt = true;
-    } else if (id == "data") {
-      h.data_bytes = size;
-      EXPECT_EQ(at + 8 + size, bytes.size()) << "data chunk does not end the file";
-      have_data = true;
-    }
-    at += 8 + size + (size & 1);
-  }
-  EXPECT_TRUE(have_fmt && have_data);
-  EXPECT_EQ(h.riff_size + 8, bytes.size());
-  return h;
-}
-
-/// The raw bytes of the "data" chunk.
-std::string data_bytes(const std::string& bytes) {
-  return bytes.substr(bytes.size() - parse_header(bytes).data_bytes);
-}
+using testing::wav_header;
 
 runstate run_in(const fs::path& dir) {
   runstate rs;
