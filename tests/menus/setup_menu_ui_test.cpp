@@ -64,6 +64,8 @@ struct subject_case {
   const char* subno;
 };
 
+void PrintTo(const subject_case& c, std::ostream* os) { *os << c.name; }
+
 class SubjectNumber : public SetupMenu, public ::testing::WithParamInterface<subject_case> {};
 
 TEST_P(SubjectNumber, SetsSubnoAndConfirmsIt) {
@@ -187,6 +189,8 @@ struct confirm_case {
   const char* failure; // part of the reported reason; nullptr when accepted
 };
 
+void PrintTo(const confirm_case& c, std::ostream* os) { *os << c.name; }
+
 class ConfirmFormat : public AudioFormat, public ::testing::WithParamInterface<confirm_case> {};
 
 TEST_P(ConfirmFormat, AppliesOrRefusesBothFields) {
@@ -286,6 +290,8 @@ struct list_case {
   const char* csvfile;              // stored name, shown in the box
   std::vector<cell> items;          // item numbers of the reloaded pool
 };
+
+void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
 
 class ListFile : public SetupMenu, public ::testing::WithParamInterface<list_case> {
  protected:
