@@ -2,6 +2,19 @@
 
 #include <fftw3.h>
 
+#include <immintrin.h>
+
+// SLEEF's header declares its AVX2 functions only when the whole file is
+// compiled for AVX2; the kernels that call them are compiled for AVX2 alone
+// and chosen at run time, so the two are declared here.
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+extern "C" {
+__m256d Sleef_logd4_u10avx2(__m256d);
+__m256d Sleef_expd4_u10avx2(__m256d);
+}
+#pragma GCC pop_options
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -109,34 +122,80 @@ struct shared_input {
 /// Scratch arrays of one worker, allocated before the band loop.
 struct worker_buffers {
   explicit worker_buffers(const shared_input& in)
-      : band(in.size), work(in.size), spectrum(in.bins), sum(in.n, 0.0) {}
+      : band(in.size), work(in.size), spectrum(in.bins), sum(in.n) {
+    std::fill_n(sum.data, in.n, 0.0);
+  }
   fftw_array<double> band, work;
   fftw_array<fftw_complex> spectrum;
-  std::vector<double> sum;  // this worker's bands added up, first n samples
+  fftw_array<double> sum;  // this worker's bands added up, first n samples
 };
+
+// The per-sample logarithms and exponentials are most of the work outside
+// the transforms: on processors with AVX2 they go four at a time through
+// SLEEF (within 1 ulp, as the C library's).
+
+void log_intensity_scalar(const double* band, double* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = std::log(band[i] * band[i] + 1e-6);
+}
+
+void add_deepened_scalar(const double* band, const double* log_power, double ceiling, double* sum,
+                         std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    double power = std::exp(log_power[i]);
+    sum[i] += band[i] * (power * ceiling / (power + ceiling));
+  }
+}
+
+__attribute__((target("avx2,fma"))) void log_intensity_avx2(const double* band, double* out, std::size_t count) {
+  const __m256d floor = _mm256_set1_pd(1e-6);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m256d x = _mm256_loadu_pd(band + i);
+    // No fused multiply-add: band² + 1e-6 rounds as the scalar code does.
+    _mm256_storeu_pd(out + i, Sleef_logd4_u10avx2(_mm256_add_pd(_mm256_mul_pd(x, x), floor)));
+  }
+  log_intensity_scalar(band + i, out + i, count - i);
+}
+
+__attribute__((target("avx2,fma"))) void add_deepened_avx2(const double* band, const double* log_power,
+                                                           double ceiling, double* sum, std::size_t count) {
+  const __m256d c = _mm256_set1_pd(ceiling);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m256d power = Sleef_expd4_u10avx2(_mm256_loadu_pd(log_power + i));
+    __m256d factor = _mm256_div_pd(_mm256_mul_pd(power, c), _mm256_add_pd(power, c));
+    __m256d added = _mm256_add_pd(_mm256_loadu_pd(sum + i), _mm256_mul_pd(_mm256_loadu_pd(band + i), factor));
+    _mm256_storeu_pd(sum + i, added);
+  }
+  add_deepened_scalar(band + i, log_power + i, ceiling, sum + i, count - i);
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 
 /// Adds one band's deepened signal to `b.sum`.
 void deepen_one_band(const shared_input& in, const band& bd, worker_buffers& b) {
   const std::size_t size = in.size, bins = in.bins;
   fftw_complex* spec = b.spectrum.data;
+  double* band = b.band.data;
+  double* work = b.work.data;
   const double inverse_size = 1.0 / static_cast<double>(size);
 
   // The band alone, all `size` samples.
-  std::fill_n(&spec[0][0], 2 * bins, 0.0);
   const double top = static_cast<double>(bins - 1);
   auto first = static_cast<std::size_t>(std::clamp(std::floor((bd.low_hz - in.smoothing_hz) / in.bin_hz), 0.0, top));
   auto last = static_cast<std::size_t>(std::clamp(std::ceil((bd.high_hz + in.smoothing_hz) / in.bin_hz), 0.0, top));
+  std::fill(&spec[0][0], &spec[first][0], 0.0);
   for (std::size_t k = first; k <= last; ++k) {
     double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz, in.smoothing_hz) * inverse_size;
     spec[k][0] = in.spectrum[k][0] * w;
     spec[k][1] = in.spectrum[k][1] * w;
   }
-  fftw_execute_dft_c2r(in.plans->backward, spec, b.band.data);
+  std::fill(&spec[last + 1][0], &spec[bins][0], 0.0);
+  fftw_execute_dft_c2r(in.plans->backward, spec, band);
 
-  // Its intensity contour, in natural-log units: ln(x) = 10 log10(x) * ln(10) / 10.
-  double* band = b.band.data;
-  double* work = b.work.data;
-  for (std::size_t i = 0; i < size; ++i) work[i] = std::log(band[i] * band[i] + 1e-6);
+  // Its intensity contour in natural-log units, ln(x) = 10 log10(x) * ln(10) / 10,
+  // over all `size` samples.
+  (has_avx2 ? log_intensity_avx2 : log_intensity_scalar)(band, work, size);
 
   // Keep its slow-to-fast modulations.
   fftw_execute_dft_r2c(in.plans->forward, work, spec);
@@ -149,13 +208,22 @@ void deepen_one_band(const shared_input& in, const band& bd, worker_buffers& b) 
   fftw_execute_dft_c2r(in.plans->backward, spec, work);
 
   // The filter folds in the factor 5 that turns the log contour into
-  // 10^(dB / 2): power = exp(work). factor = 1 / (1 / power + 1 / ceiling).
-  const double ceiling = bd.ceiling;
-  double* sum = b.sum.data();
-  for (std::size_t i = 0; i < in.n; ++i) {
-    double power = std::exp(work[i]);
-    sum[i] += band[i] * (power * ceiling / (power + ceiling));
+  // 10^(dB / 2), so power = exp(work); factor = 1 / (1 / power + 1 / ceiling).
+  (has_avx2 ? add_deepened_avx2 : add_deepened_scalar)(band, work, bd.ceiling, b.sum.data, in.n);
+}
+
+/// Adds the part of the take outside the enhanced band, unchanged, to `b.sum`.
+void add_outside_band(const shared_input& in, const deepen_settings& s, worker_buffers& b) {
+  fftw_complex* spec = b.spectrum.data;
+  const double inverse_size = 1.0 / static_cast<double>(in.size);
+  for (std::size_t k = 0; k < in.bins; ++k) {
+    double f = static_cast<double>(k) * in.bin_hz;
+    double w = (1 - pass_weight(f, s.from_hz, s.to_hz, s.band_smoothing_hz)) * inverse_size;
+    spec[k][0] = in.spectrum[k][0] * w;
+    spec[k][1] = in.spectrum[k][1] * w;
   }
+  fftw_execute_dft_c2r(in.plans->backward, spec, b.band.data);
+  for (std::size_t i = 0; i < in.n; ++i) b.sum.data[i] += b.band.data[i];
 }
 
 void check(bool ok, const char* what) {
@@ -183,40 +251,40 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
   const std::size_t bins = size / 2 + 1;
   const fft_plans& plans = plans_for(size);
 
-  fftw_array<double> padded(size);
-  std::copy(samples.begin(), samples.end(), padded.data);
-  std::fill(padded.data + n, padded.data + size, 0.0);
   fftw_array<fftw_complex> spectrum(bins);
-  fftw_execute_dft_r2c(plans.forward, padded.data, spectrum.data);
-
   shared_input in{n, size, bins, rate / static_cast<double>(size), spectrum.data, {},
                   settings.band_smoothing_hz, &plans};
-  const double inverse_size = 1.0 / static_cast<double>(size);
   const double alpha = std::sqrt(std::log(2.0));
   for (std::size_t k = 0; k < bins; ++k) {
     double f = static_cast<double>(k) * in.bin_hz;
     double fast = alpha * f / settings.fast_modulation_hz, slow = alpha * f / settings.slow_modulation_hz;
     double h = std::exp(-fast * fast) - std::exp(-slow * slow);
     if (h == 0 && k > 0) break;
-    in.modulation_filter.push_back(5 * h * inverse_size);
+    in.modulation_filter.push_back(5 * h / static_cast<double>(size));
   }
 
-  // The part of the take outside the enhanced band passes unchanged.
-  worker_buffers main_buffers(in);
-  {
-    fftw_complex* spec = main_buffers.spectrum.data;
-    for (std::size_t k = 0; k < bins; ++k) {
-      double f = static_cast<double>(k) * in.bin_hz;
-      double w = (1 - pass_weight(f, settings.from_hz, settings.to_hz, settings.band_smoothing_hz)) * inverse_size;
-      spec[k][0] = spectrum.data[k][0] * w;
-      spec[k][1] = spectrum.data[k][1] * w;
-    }
-    fftw_execute_dft_c2r(plans.backward, spec, main_buffers.band.data);
-  }
-  std::vector<double> out(main_buffers.band.data, main_buffers.band.data + n);
+  // Two workers, each with its own scratch arrays, take every other band;
+  // the second also passes on the part outside the band, which evens out
+  // their loads. Each adds up its own share in a fixed order, so the result
+  // does not depend on timing.
+  worker_buffers first(in), second(in);
+  std::copy(samples.begin(), samples.end(), first.work.data);
+  std::fill(first.work.data + n, first.work.data + size, 0.0);
+  fftw_execute_dft_r2c(plans.forward, first.work.data, spectrum.data);
 
-  for (const band& bd : bark_bands(settings)) deepen_one_band(in, bd, main_buffers);
-  for (std::size_t i = 0; i < n; ++i) out[i] += main_buffers.sum[i];
+  const std::vector<band> bands = bark_bands(settings);
+  auto run_share = [&](worker_buffers& buffers, std::size_t start) {
+    for (std::size_t i = start; i < bands.size(); i += 2) deepen_one_band(in, bands[i], buffers);
+  };
+  std::thread helper([&] {
+    add_outside_band(in, settings, second);
+    run_share(second, 1);
+  });
+  run_share(first, 0);
+  helper.join();
+
+  std::vector<double> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = second.sum.data[i] + first.sum.data[i];
   return out;
 }
 
