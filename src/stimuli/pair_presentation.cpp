@@ -41,21 +41,17 @@ QPixmap scaled_picture(const runstate& rs, const std::string& name, const char* 
                              " cell is empty");
   }
   const std::string path = rs.picdir + name;
-  // Truncated toward zero, as the cell size has always been computed.
+  // Each quotient cut toward zero: 354x309 on an 800x600 screen.
   const QSize size(static_cast<int>(rs.swidth / 2.2), static_cast<int>(rs.sheight / 1.9));
   QImageReader reader(QString::fromStdString(path));
-  // The reader scales smoothly and ignores the aspect ratio; a JPEG decoder
-  // also uses the target size to skip most of the full-size decoding.
-  reader.setScaledSize(size);
-  QImage image = reader.read();
+  const QImage image = reader.read();
   if (image.isNull()) {
     throw std::runtime_error("cannot show the picture \"" + path +
                              "\": " + reader.errorString().toStdString());
   }
-  if (image.size() != size) {
-    image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
-  return QPixmap::fromImage(std::move(image));
+  // A full decode, then a smooth scale: the readers' own scaled decoding is
+  // coarser for JPEG and slower for PNG.
+  return QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 /// Shows `picture` centred in grid column `grid_column` of the picture area,
