@@ -3,11 +3,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <map>
+#include <thread>
 #include <utility>
 #include <memory>
 
@@ -34,6 +44,50 @@ std::map<std::string, std::string> tree_of(const fs::path& root) {
   }
   return files;
 }
+
+/// A microphone and a loudspeaker that keep (roughly) real time: the ALSA
+/// file device reads from and writes to named pipes, fed and drained slowly
+/// by threads, so capture and playback take a while as with real devices.
+struct slow_audio {
+  slow_audio(std::string said_bytes, std::size_t chunk_bytes, std::chrono::milliseconds pause)
+      : audio(), said(std::move(said_bytes)) {
+    std::signal(SIGPIPE, SIG_IGN);
+    fs::remove(audio.said);
+    mkfifo(audio.said.c_str(), 0600);
+    mkfifo(audio.played.c_str(), 0600);
+    microphone = std::thread([this, chunk_bytes, pause] {
+      int fd = open(audio.said.c_str(), O_WRONLY);
+      for (std::size_t at = 0; fd >= 0 && at < said.size() && !stop; at += chunk_bytes) {
+        if (write(fd, said.data() + at, std::min(chunk_bytes, said.size() - at)) < 0) break;
+        std::this_thread::sleep_for(pause);
+      }
+      if (fd >= 0) close(fd);
+    });
+    loudspeaker = std::thread([this, chunk_bytes, pause] {
+      int fd = open(audio.played.c_str(), O_RDONLY | O_NONBLOCK);
+      fcntl(fd, F_SETPIPE_SZ, 4096);  // the player waits for us, not for the pipe
+      std::string buffer(chunk_bytes, '\0');
+      while (!stop) {
+        ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0) played.append(buffer.data(), static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(n > 0 ? pause / 4 : std::chrono::milliseconds(5));
+      }
+      close(fd);
+    });
+  }
+  ~slow_audio() {
+    stop = true;
+    // Lets the microphone thread out of its open() should nothing have read.
+    int unblock = open(audio.said.c_str(), O_RDONLY | O_NONBLOCK);
+    microphone.join();
+    if (unblock >= 0) close(unblock);
+    loudspeaker.join();
+  }
+  fake_audio audio;
+  std::string said, played;
+  std::atomic<bool> stop{false};
+  std::thread microphone, loudspeaker;
+};
 
 class RecordTest : public ::testing::Test {
  protected:
@@ -277,6 +331,30 @@ TEST_F(RecordTest, WarnsAboutSilentAndClippedTakesButKeepsThem) {
   record(take_side::right);
   EXPECT_NE(status().find("削峰"), std::string::npos) << status();
   EXPECT_EQ(testing::data_bytes(read_file(wav("0_R_0.wav"))), raw_bytes(loud));
+}
+
+TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlaying) {
+  rs().fs = 8000;
+  // Half a second of sound every 0.4 s: the take arrives in about 1.6 s, and
+  // the countdown's ticks at 0.5 s and 1 s find one second left.
+  slow_audio audio(raw_bytes(testing::test_signal_int16(2 * 8000, 8000)), 8000,
+                   std::chrono::milliseconds(400));
+  std::vector<std::string> shown;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (shown.empty() || shown.back() != status()) shown.push_back(status());
+  });
+  watch.start(10);
+  record(take_side::left, "2");
+  watch.stop();
+
+  EXPECT_EQ(status(), "");
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "錄音中，剩 2 秒");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "錄音中，剩 1 秒"), shown.end());
+  EXPECT_EQ(shown.back(), "播放中");
+  EXPECT_EQ(shown.size(), 3u) << "the countdown went back or skipped";
+  EXPECT_EQ(testing::data_bytes(read_file(wav("0_L_0.wav"))), audio.said);
 }
 
 }  // namespace
