@@ -1,18 +1,26 @@
 #include "core/main_window.h"
 
-#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QWidget>
 
 namespace lemtaro {
 
 QFont ariel_font(int points, bool bold) {
+  QFont font = interface_font();
+  font.setFamilies(QStringList{QStringLiteral("Ariel")} + font.families());
+  font.setPointSize(points);
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  return font;
+}
+
+QFont interface_font() {
   // "Ariel" is the family the program has always asked for; few systems have
-  // it, so fall back to the desktop's sans-serif (fontconfig supplies the CJK
-  // glyphs from there).
-  static const bool has_ariel = QFontDatabase::families().contains(QStringLiteral("Ariel"));
-  QFont font(has_ariel ? QStringLiteral("Ariel") : QStringLiteral("Sans Serif"), points,
-             bold ? QFont::Bold : QFont::Normal);
+  // it. Next comes a sans-serif family that covers traditional Chinese as well
+  // as Latin, so that Qt need not search the system for a fallback font for
+  // every Chinese text, then the desktop's own sans-serif.
+  QFont font = QGuiApplication::font();
+  font.setFamilies({QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Sans Serif")});
   font.setStyleHint(QFont::SansSerif);
   return font;
 }

@@ -58,6 +58,10 @@ inline constexpr int WINDOW_MARGIN = 50;
 /// has no "Ariel".
 QFont ariel_font(int points, bool bold = false);
 
+/// The font of the window's other texts: the desktop's size in a sans-serif
+/// family that covers traditional Chinese.
+QFont interface_font();
+
 /// Places `widget` at (x, y) of the content area inside the margin; y may be
 /// negative, reaching into the margin.
 void place_at(QWidget* widget, int x, int y);

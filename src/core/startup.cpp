@@ -84,6 +84,7 @@ struct quit_on_close : QObject {
 
 void start_up(runstate& rs, mainwindow& mw) {
   // The window and its icon.
+  QApplication::setFont(interface_font());
   mw.window = new QMainWindow;
   mw.window->setWindowTitle(QStringLiteral("Orvessa"));
   mw.window->setWindowIcon(QIcon(QPixmap::fromImage(load_image(QStringLiteral("r.ico"), "the window icon"))));
