@@ -9,6 +9,8 @@
 // then a smooth scale of both files, the least work that showing them needs.
 // Uses the current display, or the offscreen platform with an 800x600 screen
 // when there is none.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QColor>
 #include <QIcon>
@@ -17,9 +19,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,8 +63,10 @@ void write_kit(const fs::path& dir, int rows) {
   QImage ok(96, 64, QImage::Format_RGB32);
   ok.fill(QColor(30, 160, 60));
   ok.save(QString::fromStdString((dir / "pic" / "ok.png").string()));
-  large_picture(2000, 1500, 1).save(QString::fromStdString((dir / "pic" / "big_L.jpg").string()), "JPEG", 90);
-  large_picture(2000, 1500, 2).save(QString::fromStdString((dir / "pic" / "big_R.png").string()), "PNG");
+  large_picture(2000, 1500, 1)
+      .save(QString::fromStdString((dir / "pic" / "big_L.jpg").string()), "JPEG", 90);
+  large_picture(2000, 1500, 2)
+      .save(QString::fromStdString((dir / "pic" / "big_R.png").string()), "PNG");
   std::ofstream list(dir / "lemtaro.csv");
   list << "itemno,picname1,showord1,picname2,showord2\n";
   for (int i = 1; i <= rows; ++i) list << i << ",big_L.jpg,左" << i << ",big_R.png,右" << i << "\n";
@@ -74,7 +75,8 @@ void write_kit(const fs::path& dir, int rows) {
 double time_ms(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 double median(std::vector<double> v) {
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
     }));
   }
   if (!mw.status_text->text().isEmpty()) {
-    std::fprintf(stderr, "next_bench: Next failed: %s\n", mw.status_text->text().toUtf8().constData());
+    std::fprintf(stderr, "next_bench: Next failed: %s\n",
+                 mw.status_text->text().toUtf8().constData());
     return 1;
   }
 
@@ -159,8 +162,10 @@ int main(int argc, char** argv) {
               size.width(), size.height());
   std::printf("Next press, layout and repaint:    %8.1f ms\n", press);
   std::printf("decode, then smooth scale (Qt):    %8.1f ms\n", floor);
-  std::printf("largest channel difference of the shown pictures from the floor's: "
-              "left %d, right %d (of 255)\n", left_difference, right_difference);
+  std::printf(
+      "largest channel difference of the shown pictures from the floor's: "
+      "left %d, right %d (of 255)\n",
+      left_difference, right_difference);
   std::printf("ratio to the decode-and-scale floor: %.2fx (goal: within 1.20x)\n", press / floor);
   return 0;
 }

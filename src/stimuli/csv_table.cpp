@@ -165,7 +165,8 @@ double beyond_reals(std::string_view number, std::size_t whole_digits) {
   if (exponent_at != std::string_view::npos) {
     std::string_view digits = number.substr(exponent_at + 1);
     const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+      digits.remove_prefix(1);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
     if (ec == std::errc::result_out_of_range) exponent = 1'000'000'000;
     if (negative) exponent = -exponent;
@@ -219,13 +220,14 @@ std::optional<cell> read_number(const std::string& field) {
   if (whole) {
     std::int64_t value = 0;
     const std::string signed_text = (negative ? "-" : "") + std::string(unsigned_part);
-    auto [end, ec] = std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
+    auto [end, ec] =
+        std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
     if (ec == std::errc()) return cell{value};
     // Too big for 64 bits: read on as a real.
   }
   double magnitude = 0;
-  auto [end, ec] = std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(),
-                                   magnitude);
+  auto [end, ec] =
+      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), magnitude);
   if (ec == std::errc::result_out_of_range) magnitude = beyond_reals(unsigned_part, whole_digits);
   return cell{negative ? -magnitude : magnitude};
 }
@@ -302,7 +304,8 @@ std::vector<card> parse_stimulus_list(std::string_view text, const std::string& 
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   if (const std::size_t bad = first_non_utf8(text); bad != std::string_view::npos) {
     throw std::runtime_error(source + " is not UTF-8 text (line " +
-                             std::to_string(line_of(text, bad)) + " holds a byte UTF-8 does not allow)");
+                             std::to_string(line_of(text, bad)) +
+                             " holds a byte UTF-8 does not allow)");
   }
 
   std::vector<raw_row> rows = tokenize(text, source);
@@ -320,7 +323,8 @@ std::vector<card> parse_stimulus_list(std::string_view text, const std::string& 
   }
 
   std::vector<column_kind> kinds;
-  for (std::size_t column = 0; column < names.size(); ++column) kinds.push_back(kind_of(rows, column));
+  for (std::size_t column = 0; column < names.size(); ++column)
+    kinds.push_back(kind_of(rows, column));
 
   std::vector<card> cards;
   cards.reserve(rows.size());

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-
 #include <stdexcept>
 #include <string>
 
@@ -73,7 +72,8 @@ void show_in_cell(mainwindow& mw, QLabel*& shown, int grid_column, QLabel* cover
 }  // namespace
 
 void showcard_L(runstate& rs, mainwindow& mw) {
-  show_in_cell(mw, mw.picture_L, 0, mw.left_cell_label, scaled_picture(rs, rs.picnameL, "picname1"));
+  show_in_cell(mw, mw.picture_L, 0, mw.left_cell_label,
+               scaled_picture(rs, rs.picnameL, "picname1"));
 }
 
 void showcard_R(runstate& rs, mainwindow& mw) {

@@ -24,11 +24,9 @@ INSTANTIATE_TEST_SUITE_P(
     PlainValues, ValueText,
     ::testing::Values(text_case{std::string("貓"), "貓"},
                       text_case{std::string(" two  blanks "), " two  blanks "},
-                      text_case{std::string("007"), "007"},
-                      text_case{std::string("nan"), "nan"},
-                      text_case{std::monostate{}, "nan"},
-                      text_case{std::int64_t{0}, "0"}, text_case{std::int64_t{12}, "12"},
-                      text_case{std::int64_t{-3}, "-3"},
+                      text_case{std::string("007"), "007"}, text_case{std::string("nan"), "nan"},
+                      text_case{std::monostate{}, "nan"}, text_case{std::int64_t{0}, "0"},
+                      text_case{std::int64_t{12}, "12"}, text_case{std::int64_t{-3}, "-3"},
                       text_case{std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
                       text_case{std::numeric_limits<std::int64_t>::max(), "9223372036854775807"}));
 
@@ -36,21 +34,22 @@ INSTANTIATE_TEST_SUITE_P(
 // a digit after the point in plain notation and a signed exponent otherwise.
 INSTANTIATE_TEST_SUITE_P(
     Reals, ValueText,
-    ::testing::Values(
-        text_case{7.0, "7.0"}, text_case{2.5, "2.5"}, text_case{-2.5, "-2.5"},
-        text_case{0.1, "0.1"}, text_case{0.1 + 0.2, "0.30000000000000004"},
-        text_case{1.0 / 3.0, "0.3333333333333333"}, text_case{100.0, "100.0"},
-        text_case{123.456, "123.456"}, text_case{0.0, "0.0"}, text_case{-0.0, "-0.0"},
-        // The switch between plain and scientific layout.
-        text_case{0.0001, "0.0001"}, text_case{0.00012, "0.00012"}, text_case{1e-05, "1e-05"},
-        text_case{-1.25e-7, "-1.25e-07"}, text_case{1e15, "1000000000000000.0"},
-        text_case{9999999999999998.0, "9999999999999998.0"}, text_case{1e16, "1e+16"},
-        text_case{1.5e16, "1.5e+16"}, text_case{123456789012345678.0, "1.2345678901234568e+17"},
-        text_case{1e100, "1e+100"}, text_case{5e-324, "5e-324"},
-        text_case{1.7976931348623157e308, "1.7976931348623157e+308"},
-        text_case{std::numeric_limits<double>::infinity(), "inf"},
-        text_case{-std::numeric_limits<double>::infinity(), "-inf"},
-        text_case{std::numeric_limits<double>::quiet_NaN(), "nan"}));
+    ::testing::Values(text_case{7.0, "7.0"}, text_case{2.5, "2.5"}, text_case{-2.5, "-2.5"},
+                      text_case{0.1, "0.1"}, text_case{0.1 + 0.2, "0.30000000000000004"},
+                      text_case{1.0 / 3.0, "0.3333333333333333"}, text_case{100.0, "100.0"},
+                      text_case{123.456, "123.456"}, text_case{0.0, "0.0"}, text_case{-0.0, "-0.0"},
+                      // The switch between plain and scientific layout.
+                      text_case{0.0001, "0.0001"}, text_case{0.00012, "0.00012"},
+                      text_case{1e-05, "1e-05"}, text_case{-1.25e-7, "-1.25e-07"},
+                      text_case{1e15, "1000000000000000.0"},
+                      text_case{9999999999999998.0, "9999999999999998.0"}, text_case{1e16, "1e+16"},
+                      text_case{1.5e16, "1.5e+16"},
+                      text_case{123456789012345678.0, "1.2345678901234568e+17"},
+                      text_case{1e100, "1e+100"}, text_case{5e-324, "5e-324"},
+                      text_case{1.7976931348623157e308, "1.7976931348623157e+308"},
+                      text_case{std::numeric_limits<double>::infinity(), "inf"},
+                      text_case{-std::numeric_limits<double>::infinity(), "-inf"},
+                      text_case{std::numeric_limits<double>::quiet_NaN(), "nan"}));
 
 TEST(ValueTextRoundTrip, EveryRealTextReadsBackAsTheSameNumber) {
   // A spread of awkward values: the text must be exact, not merely close.

@@ -28,9 +28,12 @@ double chi_square(const std::function<std::size_t()>& draw, std::size_t position
 // of freedom: a fair draw exceeds them once in a thousand seeds.
 double bound_for(std::size_t positions) {
   switch (positions) {
-    case 3: return 13.82;
-    case 7: return 22.46;
-    case 10: return 27.88;
+    case 3:
+      return 13.82;
+    case 7:
+      return 22.46;
+    case 10:
+      return 27.88;
   }
   throw std::invalid_argument("no bound for this pool size");
 }

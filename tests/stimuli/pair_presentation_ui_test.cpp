@@ -1,14 +1,13 @@
 // The Next button in the real main window: drawing pairs without repetition,
 // the words and pictures it shows, and what each failure leaves behind.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -27,7 +26,8 @@ namespace {
 
 // Smooth scaling may move a channel by a step or two.
 bool near_colour(QRgb shown, QColor expected) {
-  return std::abs(qRed(shown) - expected.red()) <= 3 && std::abs(qGreen(shown) - expected.green()) <= 3 &&
+  return std::abs(qRed(shown) - expected.red()) <= 3 &&
+         std::abs(qGreen(shown) - expected.green()) <= 3 &&
          std::abs(qBlue(shown) - expected.blue()) <= 3;
 }
 
@@ -37,7 +37,8 @@ class NextPress : public ::testing::Test {
  protected:
   /// Starts the window over a kit whose list is `csv`; every picture in
   /// `pictures` is written into pic/.
-  void start(const std::string& csv, const std::vector<std::string>& pictures = {"a.png", "b.png"}) {
+  void start(const std::string& csv,
+             const std::vector<std::string>& pictures = {"a.png", "b.png"}) {
     started.reset();  // back to the first working directory before the next start
     write_kit(dir.path, csv);
     for (const std::string& name : pictures) write_picture(dir.path / "pic" / name, 60, 40);
@@ -214,7 +215,8 @@ TEST_F(NextPress, PicturesFillTheirCellsCentredAtTheFixedSize) {
   mw().canvas_grid->setRowMinimumHeight(0, 400);
   QApplication::processEvents();
   for (auto [picture, grid_column] : pictures) {
-    const QPoint offset = picture->geometry().center() - mw().canvas_grid->cellRect(0, grid_column).center();
+    const QPoint offset =
+        picture->geometry().center() - mw().canvas_grid->cellRect(0, grid_column).center();
     EXPECT_LE(offset.manhattanLength(), 1) << "column " << grid_column;
     EXPECT_EQ(picture->size(), QSize(354, 309));
   }
@@ -323,8 +325,10 @@ TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
   // The steps in the order Next takes them.
   const std::vector<std::string> columns = {"itemno", "picname1", "showord1", "picname2",
                                             "showord2"};
-  const std::map<std::string, std::string> row = {{"itemno", "5"}, {"picname1", "a.png"},
-                                                  {"showord1", "貓"}, {"picname2", "b.png"},
+  const std::map<std::string, std::string> row = {{"itemno", "5"},
+                                                  {"picname1", "a.png"},
+                                                  {"showord1", "貓"},
+                                                  {"picname2", "b.png"},
                                                   {"showord2", "帽"}};
   for (std::size_t missing = 0; missing < columns.size(); ++missing) {
     std::string header, values;
