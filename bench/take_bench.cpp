@@ -1,0 +1,157 @@
+// Times what a record press costs beyond capturing and playing: the checks
+// before capture, writing the take (temporary file, fsync, rename), reading it
+// back and the level check. Beside it, the floor: libsndfile alone writing
+// the same samples to the same name and reading them back. Goal: within 1.5
+// times the floor.
+//
+// Then the enhanced button's own latency for a 2-second take at 22050 Hz,
+// everything but the playback (read the take, enhance, save the band file,
+// read it back). Goal: under 30 ms.
+//
+// Run from the build folder: bench/take_bench
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "audio/band_file.h"
+#include "audio/deepen.h"
+#include "audio/take_file.h"
+#include "audio/take_level.h"
+#include "audio/take_path.h"
+#include "audio/wav_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int rate = 22050;
+constexpr int seconds = 2;
+constexpr int rounds = 60;
+
+/// A take-like signal: a wavering vowel at speech level with some hiss.
+std::vector<std::int16_t> take_samples() {
+  std::vector<std::int16_t> s(static_cast<std::size_t>(rate) * seconds);
+  std::uint32_t noise = 12345;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    double t = static_cast<double>(i) / rate;
+    noise = noise * 1664525u + 1013904223u;
+    double hiss = (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * 0.02;
+    double vowel = 0.3 * std::sin(2 * M_PI * 130 * t) + 0.15 * std::sin(2 * M_PI * 700 * t) +
+                   0.05 * std::sin(2 * M_PI * 3400 * t);
+    s[i] = static_cast<std::int16_t>(std::lround((vowel * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)) + hiss) * 32767));
+  }
+  return s;
+}
+
+/// Median and fastest of `rounds` runs of `step`, in milliseconds.
+struct timing {
+  double median_ms, fastest_ms;
+};
+
+timing time_of(const std::function<void()>& step) {
+  step();  // warm the caches and the file system
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = clock_type::now();
+    step();
+    ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms.front()};
+}
+
+/// libsndfile alone: write the samples as a 16-bit WAV file at `path`, then
+/// read them back as 16-bit samples.
+void libsndfile_floor(const std::string& path, const std::vector<std::int16_t>& samples, bool sync) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!out) throw std::runtime_error(sf_strerror(nullptr));
+  sf_write_short(out, samples.data(), static_cast<sf_count_t>(samples.size()));
+  if (sync) sf_write_sync(out);
+  sf_close(out);
+  if (sync) {
+    // sf_write_sync only flushes libsndfile's buffers: fsync as write_wav does.
+    FILE* f = std::fopen(path.c_str(), "rb");
+    fsync(fileno(f));
+    std::fclose(f);
+  }
+  SF_INFO in_info{};
+  SNDFILE* in = sf_open(path.c_str(), SFM_READ, &in_info);
+  if (!in) throw std::runtime_error(sf_strerror(nullptr));
+  std::vector<std::int16_t> back(static_cast<std::size_t>(in_info.frames));
+  sf_read_short(in, back.data(), static_cast<sf_count_t>(back.size()));
+  sf_close(in);
+}
+
+void print(const char* what, const timing& t) {
+  std::printf("  %-58s median %7.3f ms   fastest %7.3f ms\n", what, t.median_ms, t.fastest_ms);
+}
+
+}  // namespace
+
+int main() {
+  using namespace lemtaro;
+  const fs::path dir = fs::temp_directory_path() / ("lemtaro-take-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::vector<std::int16_t> samples = take_samples();
+  const sound captured{rate, samples};
+
+  runstate rs;
+  rs.wavpath = (dir / "wav").string();
+  rs.subno = "S01";
+  rs.itemno = std::int64_t{12};
+  rs.seconds = seconds;
+
+  std::printf("A %d-second take at %d Hz, 16-bit, in %s (%d rounds)\n\n", seconds, rate,
+              dir.c_str(), rounds);
+
+  const timing handler = time_of([&] {
+    take_plan plan = prepare_take(rs, take_side::left);
+    sound back = save_and_read_back(plan.path, captured, plan.type);
+    std::string warning = take_level_warning(plan.path, captured);
+    if (back.frames() != samples.size() || !warning.empty()) throw std::runtime_error("unexpected take");
+  });
+  const std::string take = checked_take_path(rs, take_side::left);
+  const timing floor = time_of([&] { libsndfile_floor(take, samples, false); });
+  const timing floor_synced = time_of([&] { libsndfile_floor(take, samples, true); });
+
+  std::printf("Record press, all but capture and playback:\n");
+  print("checks, write (temp + fsync + rename), read back, level", handler);
+  print("floor: libsndfile write + read", floor);
+  print("floor with fsync: libsndfile write + fsync + read", floor_synced);
+  std::printf("  ratio to the floor:           %5.2f (goal <= 1.50)\n", handler.median_ms / floor.median_ms);
+  std::printf("  ratio to the floor with fsync: %5.2f (goal <= 1.50)\n\n",
+              handler.median_ms / floor_synced.median_ms);
+
+  std::printf("Enhanced button, all but playback:\n");
+  try {
+    int take_rate = 0;
+    std::vector<double> real = read_wav_real(take, take_rate);
+    const timing engine = time_of([&] { enhance_for_band_file(real, take_rate); });
+    const timing button = time_of([&] { make_band_file(take, take_side::left, sample_type::int16); });
+    print("read take, enhance, save band file, read back", button);
+    print("reference: the engine alone", engine);
+    std::printf("  ratio to the 30 ms goal:      %5.2f (goal < 1.00)\n", button.median_ms / 30.0);
+  } catch (const std::exception& failure) {
+    std::printf("  not measured: %s\n", failure.what());
+  }
+
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return 0;
+}
