@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -84,6 +87,35 @@ TEST(TakeFileTest, RefusesATakeFolderThatIsAFile) {
   testing::write_file(rs.wavpath, "not a folder");
   EXPECT_THROW(prepare_take(rs, take_side::left), std::runtime_error);
   EXPECT_EQ(read_file(rs.wavpath), "not a folder");
+}
+
+TEST(TakeFileTest, RefusesAReadOnlyTakeFolderBeforeCapture) {
+  // File modes do not stop root: when run as root, the check runs in a child
+  // process that has become the unprivileged user "nobody".
+  temp_dir dir;
+  runstate rs = run_in(dir.path);
+  fs::create_directory(rs.wavpath);
+  testing::write_file(rs.wavpath + "/0_L_0.wav", "earlier take");
+  fs::permissions(dir.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(rs.wavpath, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    try {
+      prepare_take(rs, take_side::left);
+      _exit(1);
+    } catch (const std::runtime_error& failure) {
+      const std::string expected = "cannot save takes in \"" + rs.wavpath + "\": Permission denied";
+      _exit(failure.what() == expected ? 0 : 2);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: accepted; 2: another message; 3: cannot drop root";
+  EXPECT_EQ(read_file(rs.wavpath + "/0_L_0.wav"), "earlier take");
 }
 
 TEST(TakeFileTest, SavesInt16AsPcm16SampleForSample) {
