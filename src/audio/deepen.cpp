@@ -79,16 +79,19 @@ double hertz_to_bark(double hz) { return 7 * std::asinh(hz / 650); }
 double bark_to_hertz(double bark) { return 650 * std::sinh(bark / 7); }
 
 /// The weight of a pass band from `low` to `high` Hz with Hann edges
-/// `smoothing` Hz wide on either side; a band narrower than its edges gets
-/// the product of both edges, as Praat computes it.
-double pass_weight(double f, double low, double high, double smoothing) {
-  double f1 = low - smoothing, f2 = low + smoothing, f3 = high - smoothing, f4 = high + smoothing;
-  if (f < f1 || f > f4) return 0;
-  double half_pi_by_smoothing = smoothing != 0 ? std::numbers::pi / (2 * smoothing) : 0;
-  double weight = 1;
-  if (f <= f2) weight *= 0.5 - 0.5 * std::cos(half_pi_by_smoothing * (f - f1));
-  if (f >= f3) weight *= 0.5 + 0.5 * std::cos(half_pi_by_smoothing * (f - f3));
-  return weight;
+/// `smoothing` Hz wide on either side, as Praat weighs it: a band from 0 Hz
+/// or up to the Nyquist frequency has no edge there, and where the two edges
+/// of a narrow band overlap the lower one holds below low + smoothing. The
+/// stop band's weight is 1 minus this.
+double pass_weight(double f, double low, double high, double smoothing, double nyquist) {
+  const double half_pi_by_smoothing = smoothing > 0 ? std::numbers::pi / (2 * smoothing) : 0;
+  if (low > 0 && f < low + smoothing) {
+    return f < low - smoothing ? 0 : 0.5 - 0.5 * std::cos(half_pi_by_smoothing * (f - (low - smoothing)));
+  }
+  if (high < nyquist && f > high - smoothing) {
+    return f > high + smoothing ? 0 : 0.5 + 0.5 * std::cos(half_pi_by_smoothing * (f - (high - smoothing)));
+  }
+  return 1;
 }
 
 // --- Coarser grids ------------------------------------------------------------
@@ -342,7 +345,7 @@ std::vector<band> bark_bands(const deepen_settings& s, double bin_hz, std::size_
 /// What the bands share, all read-only while the workers run.
 struct shared_input {
   std::size_t n, size, bins;  // take length, transform length, bins 0..size/2
-  double bin_hz;
+  double bin_hz, nyquist_hz;
   const fftw_complex* spectrum;  // of the take, unnormalised
   double smoothing_hz;
   const fft_plans* plans;
@@ -377,7 +380,7 @@ void make_band_full(const shared_input& in, const band& bd, worker_buffers& b) {
   const double inverse_size = 1.0 / static_cast<double>(in.size);
   std::fill(&spec[0][0], &spec[bd.first_bin][0], 0.0);
   for (std::size_t k = bd.first_bin; k <= bd.last_bin; ++k) {
-    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz, in.smoothing_hz) * inverse_size;
+    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz, in.smoothing_hz, in.nyquist_hz) * inverse_size;
     spec[k][0] = in.spectrum[k][0] * w;
     spec[k][1] = in.spectrum[k][1] * w;
   }
@@ -450,7 +453,7 @@ void make_band_coarse(const shared_input& in, const band& bd, worker_buffers& b)
   fftw_complex* z = b.spectrum.data;  // `coarse` complex values
   std::fill(&z[0][0], &z[coarse][0], 0.0);
   for (std::size_t k = bd.first_bin; k <= bd.last_bin; ++k) {
-    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz, in.smoothing_hz) * inverse_size;
+    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz, in.smoothing_hz, in.nyquist_hz) * inverse_size;
     std::size_t m = (k + coarse - centre) % coarse;
     z[m][0] = in.spectrum[k][0] * w;
     z[m][1] = in.spectrum[k][1] * w;
@@ -598,7 +601,7 @@ void add_outside_band(const shared_input& in, const deepen_settings& s, worker_b
   const double inverse_size = 1.0 / static_cast<double>(in.size);
   for (std::size_t k = 0; k < in.bins; ++k) {
     double f = static_cast<double>(k) * in.bin_hz;
-    double w = (1 - pass_weight(f, s.from_hz, s.to_hz, s.band_smoothing_hz)) * inverse_size;
+    double w = (1 - pass_weight(f, s.from_hz, s.to_hz, s.band_smoothing_hz, in.nyquist_hz)) * inverse_size;
     spec[k][0] = in.spectrum[k][0] * w;
     spec[k][1] = in.spectrum[k][1] * w;
   }
@@ -637,6 +640,7 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
   in.size = size;
   in.bins = bins;
   in.bin_hz = bin_hz;
+  in.nyquist_hz = 0.5 / (1 / rate);  // as Praat's spectrum reaches
   in.spectrum = spectrum.data;
   in.smoothing_hz = settings.band_smoothing_hz;
   in.plans = &plans_for(size);
@@ -663,11 +667,15 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
     in.modulation_filter.push_back(5 * h / static_cast<double>(in.contour_steps.coarse_size));
   }
 
-  // Where the bands' Hann edges meet without overlapping, their pass-band
-  // weights add up to the enhanced band's, so the part outside it is the
-  // take less the bands: no transform is needed for it.
+  // Where the bands' Hann edges meet below the Nyquist frequency without
+  // overlapping, their pass-band weights add up to the enhanced band's, so
+  // the part outside it is the take less the bands: no transform is needed
+  // for it.
   bool bands_tile = true;
-  for (const band& bd : bands) bands_tile = bands_tile && bd.high_hz - bd.low_hz >= 2 * settings.band_smoothing_hz;
+  for (const band& bd : bands) {
+    bands_tile = bands_tile && bd.high_hz - bd.low_hz >= 2 * settings.band_smoothing_hz &&
+                 (bd.high_hz < in.nyquist_hz || &bd == &bands.back());
+  }
 
   // Two workers, each with its own scratch arrays, take every other band.
   // Each adds up its own share in a fixed order, so the result does not

@@ -255,13 +255,141 @@ const praat_case praat_cases[] = {
     {"noise_bursts_44100_int16_short", noise_bursts, 44100, sample_type::int16, 0.3, 0.7},
     {"chirp_44100_float32_3s", chirp, 44100, sample_type::float32, 3.0, 0.5},
     {"chirp_22050_int16_short", chirp, 22050, sample_type::int16, 0.5, 0.9},
-    {"speech_mix_44100_int16_4s", speech_mix, 44100, sample_type::int16, 4.0, 0.9},
-    {"speech_mix_22050_float32_other_settings", speech_mix, 22050, sample_type::float32, 1.2, 0.7,
-     {12, 1000, 6000, 4, 25, 60}},
+    {"speech_mix_44100_int16_3s", speech_mix, 44100, sample_type::int16, 3.0, 0.9},
+    {"vowel_16000_int16_bands_to_nyquist", vowel, 16000, sample_type::int16, 1.0, 0.8},
+    {"noise_bursts_11025_int16_bands_past_nyquist", noise_bursts, 11025, sample_type::int16, 1.0, 0.7},
+    {"chirp_48000_float32_over_full_scale", chirp, 48000, sample_type::float32, 0.7, 1.3},
+    // Praat's own defaults: twenty bands from 300 Hz.
+    {"speech_mix_44100_int16_praat_defaults", speech_mix, 44100, sample_type::int16, 0.6, 0.8,
+     {20, 300, 8000, 3, 30, 100}},
+    // Bands narrower than their smoothed edges, and a faster modulation.
+    {"speech_mix_22050_float32_overlapping_edges", speech_mix, 22050, sample_type::float32, 1.2, 0.7,
+     {12, 1000, 6000, 4, 250, 150}},
 };
 
 INSTANTIATE_TEST_SUITE_P(takes, deepen_against_praat, ::testing::ValuesIn(praat_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- Where the program differs from Praat -----------------------------------------
+
+double peak_of(const std::vector<double>& x) {
+  double peak = 0;
+  for (double v : x) peak = std::max(peak, std::abs(v));
+  return peak;
+}
+
+TEST(deepen_silence, a_silent_take_gives_a_silent_band_file) {
+  temp_dir dir;
+  for (sample_type type : {sample_type::int16, sample_type::float32}) {
+    fs::path take = dir.path / (type == sample_type::int16 ? "S01_L_1.wav" : "S01_R_1.wav");
+    write_take(take, std::vector<double>(22050, 0.0), 22050, type);
+    int rate = 0;
+    std::vector<std::int16_t> band = read_pcm16(save_band_file(take), rate);
+    EXPECT_EQ(rate, 22050);
+    ASSERT_EQ(band.size(), 22050u);
+    EXPECT_EQ(std::count(band.begin(), band.end(), 0), 22050) << take;
+  }
+}
+
+TEST(deepen_silence, a_take_at_the_noise_floor_is_raised_by_the_capped_gain_only) {
+  // A quiet room through a 16-bit converter: noise of about one step.
+  temp_dir dir;
+  std::mt19937 random(5);
+  std::normal_distribution<double> normal(0, 1.0 / 32768);
+  std::vector<double> x(44100);
+  for (double& v : x) v = normal(random);
+  fs::path take = dir.path / "S01_L_2.wav";
+  write_take(take, x, 44100, sample_type::int16);
+
+  int rate = 0;
+  std::vector<double> samples = read_wav_real(take.string(), rate);
+  double unlevelled_peak = peak_of(deepen_band_modulation(samples, rate));
+  std::vector<std::int16_t> band = read_pcm16(save_band_file(take), rate);
+  int band_peak = 0;
+  for (std::int16_t v : band) band_peak = std::max(band_peak, std::abs(int(v)));
+
+  const double cap = std::pow(10, max_levelling_gain_db / 20);
+  ASSERT_LT(unlevelled_peak * cap, 0.99) << "the take is not quiet enough to show the cap";
+  EXPECT_NEAR(band_peak, unlevelled_peak * cap * 32768, 1.0);
+  EXPECT_LT(band_peak, 0.01 * 32768) << "noise raised towards full scale";
+}
+
+struct levelling_case {
+  const char* name;
+  std::vector<double> in;
+  std::vector<double> out;
+};
+
+TEST(level_for_band_file, brings_the_peak_to_099_by_at_most_the_capped_gain) {
+  const double cap = std::pow(10, max_levelling_gain_db / 20);
+  const levelling_case cases[] = {
+      {"speech level", {0.5, -0.25, 0.1}, {0.99, -0.495, 0.198}},
+      {"negative peak", {0.2, -0.4}, {0.495, -0.99}},
+      {"peak above full scale", {-1.98, 0.5}, {-0.99, 0.25}},
+      {"just within the cap", {0.99 / cap, 0}, {0.99, 0}},
+      {"below the cap", {0.001, -0.0005}, {0.001 * cap, -0.0005 * cap}},
+      {"silence", {0, 0, 0}, {0, 0, 0}},
+      {"nothing", {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> x = c.in;
+    level_for_band_file(x);
+    ASSERT_EQ(x.size(), c.out.size()) << c.name;
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], c.out[i], 1e-12) << c.name << " sample " << i;
+  }
+}
+
+TEST(enhance_for_band_file, gives_16_bit_steps_with_the_peak_at_099) {
+  std::vector<double> x(2048, 0.0);
+  x[100] = 0.5;  // becomes the peak, levelled to 0.99
+  std::vector<double> band = enhance_for_band_file(x, 22050);
+  for (double v : band) EXPECT_EQ(v * 32768, std::round(v * 32768));
+  EXPECT_EQ(std::round(peak_of(band) * 32768), std::round(0.99 * 32768));
+}
+
+// --- Settings and sizes ---------------------------------------------------------
+
+TEST(deepen_band_modulation, rejects_bad_rates_and_settings) {
+  std::vector<double> x(100, 0.1);
+  struct bad_case {
+    double rate;
+    deepen_settings settings;
+  };
+  const bad_case cases[] = {
+      {0, {}},
+      {-22050, {}},
+      {NAN, {}},
+      {22050, {-1, 3000, 8000, 3, 30, 100}},
+      {22050, {20, -5, 8000, 3, 30, 100}},
+      {22050, {20, 3000, 3000, 3, 30, 100}},
+      {22050, {20, 3000, 8000, 0, 30, 100}},
+      {22050, {20, 3000, 8000, 3, -30, 100}},
+      {22050, {20, 3000, 8000, 3, 30, -1}},
+      {22050, {20, 3000, INFINITY, 3, 30, 100}},
+  };
+  for (const auto& c : cases) EXPECT_THROW(deepen_band_modulation(x, c.rate, c.settings), std::invalid_argument);
+}
+
+TEST(deepen_band_modulation, keeps_the_length_of_any_take) {
+  for (std::size_t n : {0u, 1u, 2u, 3u, 100u, 1024u, 1025u, 6615u}) {
+    std::vector<double> x = vowel(22050, static_cast<double>(n) / 22050);
+    x.resize(n, 0.1);
+    std::vector<double> out = deepen_band_modulation(x, 22050);
+    EXPECT_EQ(out.size(), n);
+    for (double v : out) ASSERT_TRUE(std::isfinite(v)) << "length " << n;
+  }
+}
+
+TEST(deepen_band_modulation, leaves_a_take_without_energy_in_the_band_as_it_is) {
+  // A tone of 199 Hz on a bin of the transform has nothing between 2900 and
+  // 8100 Hz.
+  std::vector<double> x(8192);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.5 * std::sin(2 * pi * 74 * static_cast<double>(i) / 8192);
+  std::vector<double> out = deepen_band_modulation(x, 22050);
+  double worst = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(out[i] - x[i]));
+  EXPECT_LT(worst, 1e-6);
+}
 
 }  // namespace
 }  // namespace lemtaro
