@@ -181,12 +181,15 @@ void start_up(runstate& rs, mainwindow& mw) {
   mw.next_button->setObjectName(QStringLiteral("next_button"));
   style_text_button(mw.next_button, QStringLiteral("下一題"), ariel_font(20, true), "#edec9f", 4);
 
-  // The status line, in the bottom margin below the control row.
+  // The status line, just below the control row's tallest buttons, where it
+  // stays on screen even when the menu bar and the frame push the window's
+  // bottom edge off it.
   mw.status_text = new QLabel(mw.content);
   mw.status_text->setObjectName(QStringLiteral("status_text"));
-  mw.status_text->setGeometry(WINDOW_MARGIN, rs.sheight - WINDOW_MARGIN + 14,
+  mw.status_text->setGeometry(WINDOW_MARGIN, WINDOW_MARGIN + row_y + 100 + 8,
                               rs.swidth - 2 * WINDOW_MARGIN, 28);
   mw.status_text->setStyleSheet(QStringLiteral("QLabel { color: #7a1010; }"));
+  mw.status_text->setFont(ariel_font(12));
 
   connect_handler(mw, mw.ok_buttonL, [&rs, &mw] { recL(rs, mw); });
   connect_handler(mw, mw.listen1_button, [&rs, &mw] { playrecL(rs, mw); });
