@@ -19,6 +19,7 @@ __m256d Sleef_expd4_u10avx2(__m256d);
 #include <complex>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <numbers>
@@ -41,31 +42,39 @@ struct fftw_array {
   T* data;
 };
 
-/// Forward and backward real transforms of one size. Made once per size and
-/// kept for the life of the program; executing them with other arrays of the
-/// same alignment is safe from several threads at once.
+/// Transforms of one size, each made when first needed and kept for the
+/// life of the program; executing them with other arrays of the same
+/// alignment is safe from several threads at once.
 struct fft_plans {
-  fftw_plan forward;   // N reals -> N/2+1 complex
-  fftw_plan backward;  // N/2+1 complex -> N reals (unnormalised, destroys its input)
-  fftw_plan complex_backward;  // N complex -> N complex, in place, unnormalised
+  fftw_plan forward = nullptr;           // N reals -> N/2+1 complex
+  fftw_plan backward = nullptr;          // N/2+1 complex -> N reals (unnormalised, destroys its input)
+  fftw_plan complex_backward = nullptr;  // N complex -> N complex, in place, unnormalised
 };
 
-const fft_plans& plans_for(std::size_t n) {
+enum plan_kind { real_pair, complex_inverse };
+
+const fft_plans& plans_for(std::size_t n, plan_kind kind) {
   // FFTW's planner is not thread-safe.
   static std::mutex planner_mutex;
   static std::map<std::size_t, fft_plans> plans;
   std::lock_guard lock(planner_mutex);
-  auto found = plans.find(n);
-  if (found != plans.end()) return found->second;
-  fftw_array<double> real(n);
-  fftw_array<fftw_complex> spectrum(n / 2 + 1);
-  int size = static_cast<int>(n);
-  fftw_array<fftw_complex> complex(n);
-  fft_plans made{fftw_plan_dft_r2c_1d(size, real.data, spectrum.data, FFTW_ESTIMATE),
-                 fftw_plan_dft_c2r_1d(size, spectrum.data, real.data, FFTW_ESTIMATE),
-                 fftw_plan_dft_1d(size, complex.data, complex.data, FFTW_BACKWARD, FFTW_ESTIMATE)};
-  if (!made.forward || !made.backward || !made.complex_backward) throw std::runtime_error("cannot plan a transform of " + std::to_string(n) + " points");
-  return plans.emplace(n, made).first->second;
+  fft_plans& entry = plans[n];
+  const int size = static_cast<int>(n);
+  if (kind == real_pair && !entry.forward) {
+    fftw_array<double> real(n);
+    fftw_array<fftw_complex> spectrum(n / 2 + 1);
+    fftw_plan forward = fftw_plan_dft_r2c_1d(size, real.data, spectrum.data, FFTW_ESTIMATE);
+    fftw_plan backward = fftw_plan_dft_c2r_1d(size, spectrum.data, real.data, FFTW_ESTIMATE);
+    if (!forward || !backward) throw std::runtime_error("cannot plan a transform of " + std::to_string(n) + " points");
+    entry.backward = backward;
+    entry.forward = forward;
+  }
+  if (kind == complex_inverse && !entry.complex_backward) {
+    fftw_array<fftw_complex> complex(n);
+    entry.complex_backward = fftw_plan_dft_1d(size, complex.data, complex.data, FFTW_BACKWARD, FFTW_ESTIMATE);
+    if (!entry.complex_backward) throw std::runtime_error("cannot plan a transform of " + std::to_string(n) + " points");
+  }
+  return entry;
 }
 
 std::size_t power_of_two_at_least(std::size_t n) {
@@ -213,32 +222,34 @@ void halve_rate(const half_band& f, const double* in, std::size_t count, double*
   }
 }
 
-/// Output pairs j_begin..j_end-1 (samples 2j and 2j+1, those below `wanted`)
-/// of doubling the rate of the circular signal `in` (`count` samples, a
-/// power of two).
+/// Samples `first`..`last`-1 (`first` even) of doubling the rate of the
+/// circular signal `in` (`count` samples, a power of two), into out[0..last-first).
 void double_rate_scalar(const half_band& f, const double* in, std::size_t count, double* out,
-                        std::size_t wanted, std::size_t j_begin, std::size_t j_end) {
+                        std::size_t first, std::size_t last) {
   const std::size_t mask = count - 1, taps = f.odd_taps.size();
-  for (std::size_t j = j_begin; j < j_end && 2 * j < wanted; ++j) {
-    out[2 * j] = in[j];
-    if (2 * j + 1 >= wanted) break;
+  for (std::size_t i = first; i < last; i += 2) {
+    const std::size_t j = i / 2;
+    out[i - first] = in[j];
+    if (i + 1 >= last) break;
     double y = 0;
     for (std::size_t p = 0; p < taps; ++p) y += f.odd_taps[p] * (in[(j - p) & mask] + in[(j + 1 + p) & mask]);
-    out[2 * j + 1] = 2 * y;
+    out[i + 1 - first] = 2 * y;
   }
 }
 
-/// The same, sixteen pairs at a time where no index wraps around: four
+/// The same, thirty-two samples at a time where no index wraps around: four
 /// independent sums keep the multiply-add unit busy.
 __attribute__((target("avx2,fma"))) void double_rate_avx2(const half_band& f, const double* in,
-                                                          std::size_t count, double* out, std::size_t wanted) {
-  const std::size_t taps = f.odd_taps.size(), pairs = (wanted + 1) / 2;
-  // Block j..j+15 reads in[j - taps + 1] to in[j + taps + 15].
-  std::size_t j = std::min(pairs, taps);
-  double_rate_scalar(f, in, count, out, wanted, 0, j);
+                                                          std::size_t count, double* out, std::size_t first,
+                                                          std::size_t last) {
+  const std::size_t taps = f.odd_taps.size();
+  // Samples i..i+31 read in[i/2 - taps + 1] to in[i/2 + taps + 15].
+  std::size_t i = std::min(last, std::max(first, 2 * taps));
+  double_rate_scalar(f, in, count, out, first, i);
   const __m256d two = _mm256_set1_pd(2);
-  for (; j + taps + 16 <= count && 2 * j + 32 <= wanted; j += 16) {
-    const double* x = in + j;
+  for (; i / 2 + taps + 16 <= count && i + 32 <= last; i += 32) {
+    const double* x = in + i / 2;
+    double* o = out + (i - first);
     __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
     for (std::size_t p = 0; p < taps; ++p) {
       const __m256d tap = _mm256_broadcast_sd(&f.odd_taps[p]);
@@ -253,21 +264,18 @@ __attribute__((target("avx2,fma"))) void double_rate_avx2(const half_band& f, co
     for (int v = 0; v < 4; ++v) {
       __m256d even = _mm256_loadu_pd(x + 4 * v), odd = _mm256_mul_pd(two, sums[v]);
       __m256d low = _mm256_unpacklo_pd(even, odd), high = _mm256_unpackhi_pd(even, odd);
-      _mm256_storeu_pd(out + 2 * j + 8 * v, _mm256_permute2f128_pd(low, high, 0x20));
-      _mm256_storeu_pd(out + 2 * j + 8 * v + 4, _mm256_permute2f128_pd(low, high, 0x31));
+      _mm256_storeu_pd(o + 8 * v, _mm256_permute2f128_pd(low, high, 0x20));
+      _mm256_storeu_pd(o + 8 * v + 4, _mm256_permute2f128_pd(low, high, 0x31));
     }
   }
-  double_rate_scalar(f, in, count, out, wanted, j, pairs);
+  double_rate_scalar(f, in, count, out + (i - first), i, last);
 }
 
-/// Doubles the rate of the circular signal `in` (`count` samples, a power of
-/// two) into `out`, of which only the first `wanted` samples are made.
-void double_rate(const half_band& f, const double* in, std::size_t count, double* out, std::size_t wanted) {
-  if (has_avx2) {
-    double_rate_avx2(f, in, count, out, wanted);
-  } else {
-    double_rate_scalar(f, in, count, out, wanted, 0, (wanted + 1) / 2);
-  }
+/// Samples `first`..`last`-1 (`first` even) of doubling the rate of the
+/// circular signal `in` (`count` samples, a power of two), into out[0..last-first).
+void double_rate(const half_band& f, const double* in, std::size_t count, double* out, std::size_t first,
+                 std::size_t last) {
+  (has_avx2 ? double_rate_avx2 : double_rate_scalar)(f, in, count, out, first, last);
 }
 
 /// The half-band filters from a full-rate signal of `size` samples down to
@@ -300,19 +308,33 @@ double* bring_down(const rate_steps& steps, double* from, std::size_t count, dou
   return from;
 }
 
-/// Brings the circular coarse signal in `from` back up through `steps` into
-/// `to`, its first `wanted` samples, using the two spare arrays on the way.
-void bring_up(const rate_steps& steps, const double* from, double* to, std::size_t wanted,
-              double* const spare[2]) {
+/// Brings the circular coarse signal in `from` back up through `steps` but
+/// the last, using the two spare arrays in turn; gives where it ends: the
+/// signal at half the full rate, or at the full rate if there are no steps.
+const double* bring_up_to_half(const rate_steps& steps, const double* from, double* const spare[2]) {
   std::size_t count = steps.coarse_size;
-  for (std::size_t s = steps.halvings.size(); s-- > 0;) {
-    double* next = s == 0 ? to : from == spare[0] ? spare[1] : spare[0];
-    double_rate(steps.halvings[s], from, count, next, s == 0 ? wanted : 2 * count);
+  for (std::size_t s = steps.halvings.size(); s-- > 1;) {
+    double* next = from == spare[0] ? spare[1] : spare[0];
+    double_rate(steps.halvings[s], from, count, next, 0, 2 * count);
     from = next;
     count *= 2;
   }
-  if (steps.halvings.empty() && from != to) std::copy(from, from + wanted, to);
+  return from;
 }
+
+/// Samples `first`..`last`-1 (`first` even) at the full rate of the signal
+/// `half` given by bring_up_to_half, into out[0..last-first).
+void last_step_up(const rate_steps& steps, std::size_t size, const double* half, double* out, std::size_t first,
+                  std::size_t last) {
+  if (steps.halvings.empty()) {
+    std::copy(half + first, half + last, out);
+  } else {
+    double_rate(steps.halvings[0], half, size / 2, out, first, last);
+  }
+}
+
+/// Full-rate samples are made and used a block at a time, while in cache.
+constexpr std::size_t full_rate_block = 512;
 
 // --- The bands -------------------------------------------------------------------
 
@@ -359,19 +381,46 @@ struct shared_input {
   std::vector<double> modulation_filter;  // per coarse bin, with the inverse transform's scale
 };
 
-/// Scratch arrays of one worker, allocated before the band loop.
+/// Scratch arrays of one worker for transforms of `size` points.
 struct worker_buffers {
-  explicit worker_buffers(const shared_input& in)
-      : band(in.size), work(in.size), spare{fftw_array<double>(in.size / 2 + 1), fftw_array<double>(in.size / 2 + 1),
-                                           fftw_array<double>(in.size / 2 + 1), fftw_array<double>(in.size / 2 + 1)},
-        spectrum(in.bins), sum(in.n) {
-    std::fill_n(sum.data, in.n, 0.0);
-  }
+  explicit worker_buffers(std::size_t size)
+      : band(size), work(size), spare{fftw_array<double>(size / 2 + 1), fftw_array<double>(size / 2 + 1),
+                                      fftw_array<double>(size / 2 + 1), fftw_array<double>(size / 2 + 1)},
+        spectrum(size / 2 + 1), sum(size) {}
   fftw_array<double> band, work;
   fftw_array<double> spare[4];
   fftw_array<fftw_complex> spectrum;
   fftw_array<double> sum;  // this worker's share of the result, first n samples
 };
+
+/// Everything one call needs beyond the take, for transforms of `size` points.
+struct workspace {
+  explicit workspace(std::size_t size) : size(size), spectrum(size / 2 + 1), first(size), second(size) {}
+  std::size_t size;
+  fftw_array<fftw_complex> spectrum;
+  worker_buffers first, second;
+};
+
+// The arrays of the last call are kept for the next one of the same size:
+// takes come one after another at one length, and fresh arrays would cost
+// the kernel a page fault per 4 kB. Large ones are not kept.
+constexpr std::size_t largest_kept_workspace = std::size_t{1} << 22;
+std::mutex kept_mutex;
+std::unique_ptr<workspace> kept_workspace;
+
+std::unique_ptr<workspace> take_workspace(std::size_t size) {
+  {
+    std::lock_guard lock(kept_mutex);
+    if (kept_workspace && kept_workspace->size == size) return std::move(kept_workspace);
+  }
+  return std::make_unique<workspace>(size);
+}
+
+void keep_workspace(std::unique_ptr<workspace> w) {
+  if (w->size > largest_kept_workspace) return;
+  std::lock_guard lock(kept_mutex);
+  kept_workspace = std::move(w);
+}
 
 /// The band alone into `b.band`, all `size` samples, with a transform of
 /// the full length.
@@ -394,106 +443,6 @@ bool fits_coarse_grid(const shared_input& in, const band& bd) {
   if (in.band_steps.halvings.empty() || bd.first_bin == 0 || bd.last_bin >= in.bins - 1) return false;
   std::size_t centre = (bd.first_bin + bd.last_bin) / 2;
   return centre - bd.first_bin <= in.band_reach_bins && bd.last_bin - centre <= in.band_reach_bins;
-}
-
-constexpr std::size_t shift_block = 256;
-
-/// e^(2 pi i centre t / size), exactly rounded.
-void turn(std::size_t centre, std::size_t t, std::size_t size, double& re, double& im) {
-  double phase = 2 * std::numbers::pi * static_cast<double>((centre * t) % size) / static_cast<double>(size);
-  re = std::cos(phase);
-  im = std::sin(phase);
-}
-
-/// out[i] = 2 Re((z_re[i] + i z_im[i]) e^(2 pi i centre i / size)) for i < size;
-/// `out` may be `z_im`. `step` holds the turns for t < shift_block.
-void shift_up_scalar(const double* z_re, const double* z_im, double* out, std::size_t size, std::size_t centre,
-                     const double* step_re, const double* step_im) {
-  for (std::size_t start = 0; start < size; start += shift_block) {
-    double base_re, base_im;
-    turn(centre, start, size, base_re, base_im);
-    const std::size_t count = std::min(shift_block, size - start);
-    for (std::size_t t = 0; t < count; ++t) {
-      double rotate_re = base_re * step_re[t] - base_im * step_im[t];
-      double rotate_im = base_re * step_im[t] + base_im * step_re[t];
-      out[start + t] = 2 * (z_re[start + t] * rotate_re - z_im[start + t] * rotate_im);
-    }
-  }
-}
-
-__attribute__((target("avx2,fma"))) void shift_up_avx2(const double* z_re, const double* z_im, double* out,
-                                                       std::size_t size, std::size_t centre,
-                                                       const double* step_re, const double* step_im) {
-  if (size < shift_block) return shift_up_scalar(z_re, z_im, out, size, centre, step_re, step_im);
-  const __m256d two = _mm256_set1_pd(2);
-  for (std::size_t start = 0; start < size; start += shift_block) {
-    double base_re, base_im;
-    turn(centre, start, size, base_re, base_im);
-    const __m256d br = _mm256_set1_pd(base_re), bi = _mm256_set1_pd(base_im);
-    for (std::size_t t = 0; t < shift_block; t += 4) {
-      __m256d sr = _mm256_load_pd(step_re + t), si = _mm256_load_pd(step_im + t);
-      __m256d rotate_re = _mm256_fmsub_pd(br, sr, _mm256_mul_pd(bi, si));
-      __m256d rotate_im = _mm256_fmadd_pd(br, si, _mm256_mul_pd(bi, sr));
-      std::size_t i = start + t;
-      __m256d product = _mm256_fmsub_pd(_mm256_loadu_pd(z_re + i), rotate_re,
-                                        _mm256_mul_pd(_mm256_loadu_pd(z_im + i), rotate_im));
-      _mm256_storeu_pd(out + i, _mm256_mul_pd(two, product));
-    }
-  }
-}
-
-/// The band alone into `b.band`, all `size` samples: shifted down by its
-/// centre bin c, it is z[i] = (1/size) sum over m of B[c + m] e^(2 pi i m i / size),
-/// whose values at every D-th sample are a short inverse transform; brought
-/// up to the full rate, band[i] = 2 Re(z[i] e^(2 pi i c i / size)).
-void make_band_coarse(const shared_input& in, const band& bd, worker_buffers& b) {
-  const std::size_t coarse = in.band_steps.coarse_size;
-  const std::size_t centre = (bd.first_bin + bd.last_bin) / 2;
-  const double inverse_size = 1.0 / static_cast<double>(in.size);
-  fftw_complex* z = b.spectrum.data;  // `coarse` complex values
-  std::fill(&z[0][0], &z[coarse][0], 0.0);
-  for (std::size_t k = bd.first_bin; k <= bd.last_bin; ++k) {
-    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz, in.smoothing_hz, in.nyquist_hz) * inverse_size;
-    std::size_t m = (k + coarse - centre) % coarse;
-    z[m][0] = in.spectrum[k][0] * w;
-    z[m][1] = in.spectrum[k][1] * w;
-  }
-  fftw_execute_dft(in.band_plans->complex_backward, z, z);
-
-  double* re = b.spare[0].data;
-  double* im = b.spare[2].data;
-  for (std::size_t j = 0; j < coarse; ++j) {
-    re[j] = z[j][0];
-    im[j] = z[j][1];
-  }
-  double* spare_re[2] = {b.spare[0].data, b.spare[1].data};
-  double* spare_im[2] = {b.spare[2].data, b.spare[3].data};
-  bring_up(in.band_steps, re, b.work.data, in.size, spare_re);
-  bring_up(in.band_steps, im, b.band.data, in.size, spare_im);
-
-  // Shift back up: the phase of e^(2 pi i c i / size) is exact at the start of
-  // each block and turned within it by a table made once per band.
-  alignas(32) double step_re[shift_block], step_im[shift_block];
-  for (std::size_t t = 0; t < shift_block; ++t) turn(centre, t, in.size, step_re[t], step_im[t]);
-  (has_avx2 ? shift_up_avx2 : shift_up_scalar)(b.work.data, b.band.data, b.band.data, in.size, centre, step_re, step_im);
-}
-
-/// Replaces the full-rate contour in `b.work` by its slow-to-fast
-/// modulations, its first n samples.
-void filter_modulations(const shared_input& in, worker_buffers& b) {
-  double* spare[2] = {b.spare[0].data, b.spare[1].data};
-  double* coarse = bring_down(in.contour_steps, b.work.data, in.size, spare);
-  fftw_complex* spec = b.spectrum.data;
-  const std::size_t coarse_bins = in.contour_steps.coarse_size / 2 + 1, kept = in.modulation_filter.size();
-  fftw_execute_dft_r2c(in.contour_plans->forward, coarse, spec);
-  for (std::size_t k = 0; k < kept; ++k) {
-    spec[k][0] *= in.modulation_filter[k];
-    spec[k][1] *= in.modulation_filter[k];
-  }
-  std::fill(&spec[kept][0], &spec[coarse_bins][0], 0.0);
-  fftw_execute_dft_c2r(in.contour_plans->backward, spec, coarse);
-  double* up_spare[2] = {b.spare[2].data, b.spare[3].data};
-  bring_up(in.contour_steps, coarse, b.work.data, in.n, up_spare);
 }
 
 // The per-sample logarithms and exponentials are a large share of the work:
@@ -577,22 +526,126 @@ __attribute__((target("avx2,fma"))) void add_deepened_avx2(const double* band, c
   add_deepened_scalar(band + i, log_power + i, ceiling, minus, sum + i, count - i);
 }
 
+/// e^(2 pi i centre t / size), exactly rounded.
+void turn(std::size_t centre, std::size_t t, std::size_t size, double& re, double& im) {
+  double phase = 2 * std::numbers::pi * static_cast<double>((centre * t) % size) / static_cast<double>(size);
+  re = std::cos(phase);
+  im = std::sin(phase);
+}
+
+/// out[t] = 2 Re((z_re[t] + i z_im[t]) base step[t]) for t < count, where
+/// base and step[t] are turns.
+void shift_up_scalar(const double* z_re, const double* z_im, double* out, std::size_t count, double base_re,
+                     double base_im, const double* step_re, const double* step_im) {
+  for (std::size_t t = 0; t < count; ++t) {
+    double rotate_re = base_re * step_re[t] - base_im * step_im[t];
+    double rotate_im = base_re * step_im[t] + base_im * step_re[t];
+    out[t] = 2 * (z_re[t] * rotate_re - z_im[t] * rotate_im);
+  }
+}
+
+__attribute__((target("avx2,fma"))) void shift_up_avx2(const double* z_re, const double* z_im, double* out,
+                                                       std::size_t count, double base_re, double base_im,
+                                                       const double* step_re, const double* step_im) {
+  const __m256d two = _mm256_set1_pd(2), br = _mm256_set1_pd(base_re), bi = _mm256_set1_pd(base_im);
+  std::size_t t = 0;
+  for (; t + 4 <= count; t += 4) {
+    __m256d sr = _mm256_loadu_pd(step_re + t), si = _mm256_loadu_pd(step_im + t);
+    __m256d rotate_re = _mm256_fmsub_pd(br, sr, _mm256_mul_pd(bi, si));
+    __m256d rotate_im = _mm256_fmadd_pd(br, si, _mm256_mul_pd(bi, sr));
+    __m256d product = _mm256_fmsub_pd(_mm256_loadu_pd(z_re + t), rotate_re,
+                                      _mm256_mul_pd(_mm256_loadu_pd(z_im + t), rotate_im));
+    _mm256_storeu_pd(out + t, _mm256_mul_pd(two, product));
+  }
+  shift_up_scalar(z_re + t, z_im + t, out + t, count - t, base_re, base_im, step_re + t, step_im + t);
+}
+
+/// The band alone into `b.band`, all `size` samples: shifted down by its
+/// centre bin c, it is z[i] = (1/size) sum over m of B[c + m] e^(2 pi i m i / size),
+/// whose values at every D-th sample are a short inverse transform; brought
+/// up to the full rate, band[i] = 2 Re(z[i] e^(2 pi i c i / size)).
+void make_band_coarse(const shared_input& in, const band& bd, worker_buffers& b) {
+  const std::size_t coarse = in.band_steps.coarse_size;
+  const std::size_t centre = (bd.first_bin + bd.last_bin) / 2;
+  const double inverse_size = 1.0 / static_cast<double>(in.size);
+  fftw_complex* z = b.spectrum.data;  // `coarse` complex values
+  std::fill(&z[0][0], &z[coarse][0], 0.0);
+  for (std::size_t k = bd.first_bin; k <= bd.last_bin; ++k) {
+    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz, in.smoothing_hz, in.nyquist_hz) * inverse_size;
+    std::size_t m = (k + coarse - centre) % coarse;
+    z[m][0] = in.spectrum[k][0] * w;
+    z[m][1] = in.spectrum[k][1] * w;
+  }
+  fftw_execute_dft(in.band_plans->complex_backward, z, z);
+
+  double* re = b.spare[0].data;
+  double* im = b.spare[2].data;
+  for (std::size_t j = 0; j < coarse; ++j) {
+    re[j] = z[j][0];
+    im[j] = z[j][1];
+  }
+  double* spare_re[2] = {b.spare[0].data, b.spare[1].data};
+  double* spare_im[2] = {b.spare[2].data, b.spare[3].data};
+  const double* re_half = bring_up_to_half(in.band_steps, re, spare_re);
+  const double* im_half = bring_up_to_half(in.band_steps, im, spare_im);
+
+  // The last step up, the shift back up and the intensity contour, a block
+  // at a time. The phase of e^(2 pi i c i / size) is exact at the start of
+  // each block and turned within it by a table made once per band.
+  constexpr std::size_t block = full_rate_block;
+  alignas(32) double step_re[block], step_im[block], z_re[block], z_im[block];
+  for (std::size_t t = 0; t < block; ++t) turn(centre, t, in.size, step_re[t], step_im[t]);
+  for (std::size_t start = 0; start < in.size; start += block) {
+    const std::size_t count = std::min(block, in.size - start);
+    last_step_up(in.band_steps, in.size, re_half, z_re, start, start + count);
+    last_step_up(in.band_steps, in.size, im_half, z_im, start, start + count);
+    double base_re, base_im;
+    turn(centre, start, in.size, base_re, base_im);
+    double* band = b.band.data + start;
+    (has_avx2 ? shift_up_avx2 : shift_up_scalar)(z_re, z_im, band, count, base_re, base_im, step_re, step_im);
+    (has_avx2 ? log_intensity_avx2 : log_intensity_scalar)(band, b.work.data + start, count);
+  }
+}
+
+/// Filters the full-rate contour in `b.work` to its slow-to-fast
+/// modulations; gives them as bring_up_to_half does.
+const double* filter_modulations(const shared_input& in, worker_buffers& b) {
+  double* down_spare[2] = {b.spare[0].data, b.spare[1].data};
+  double* coarse = bring_down(in.contour_steps, b.work.data, in.size, down_spare);
+  fftw_complex* spec = b.spectrum.data;
+  const std::size_t coarse_bins = in.contour_steps.coarse_size / 2 + 1, kept = in.modulation_filter.size();
+  fftw_execute_dft_r2c(in.contour_plans->forward, coarse, spec);
+  for (std::size_t k = 0; k < kept; ++k) {
+    spec[k][0] *= in.modulation_filter[k];
+    spec[k][1] *= in.modulation_filter[k];
+  }
+  std::fill(&spec[kept][0], &spec[coarse_bins][0], 0.0);
+  fftw_execute_dft_c2r(in.contour_plans->backward, spec, coarse);
+  double* up_spare[2] = {b.spare[2].data, b.spare[3].data};
+  return bring_up_to_half(in.contour_steps, coarse, up_spare);
+}
+
 /// Adds one band's deepened signal, less the band itself when `less_band`,
 /// to `b.sum`.
 void deepen_one_band(const shared_input& in, const band& bd, bool less_band, worker_buffers& b) {
+  // The band and its intensity contour in natural-log units,
+  // ln(x) = 10 log10(x) * ln(10) / 10, over all `size` samples.
   if (fits_coarse_grid(in, bd)) {
     make_band_coarse(in, bd, b);
   } else {
     make_band_full(in, bd, b);
+    (has_avx2 ? log_intensity_avx2 : log_intensity_scalar)(b.band.data, b.work.data, in.size);
   }
-  // Its intensity contour in natural-log units, ln(x) = 10 log10(x) * ln(10) / 10,
-  // over all `size` samples.
-  (has_avx2 ? log_intensity_avx2 : log_intensity_scalar)(b.band.data, b.work.data, in.size);
-  filter_modulations(in, b);
+  const double* half = filter_modulations(in, b);
   // The modulation filter folds in the factor 5 that turns the log contour
-  // into 10^(dB / 2), so power = exp(work).
-  (has_avx2 ? add_deepened_avx2 : add_deepened_scalar)(b.band.data, b.work.data, bd.ceiling,
-                                                         less_band ? 1.0 : 0.0, b.sum.data, in.n);
+  // into 10^(dB / 2), so power = exp(contour).
+  alignas(32) double contour[full_rate_block];
+  for (std::size_t start = 0; start < in.n; start += full_rate_block) {
+    const std::size_t count = std::min(full_rate_block, in.n - start);
+    last_step_up(in.contour_steps, in.size, half, contour, start, start + count);
+    (has_avx2 ? add_deepened_avx2 : add_deepened_scalar)(b.band.data + start, contour, bd.ceiling,
+                                                           less_band ? 1.0 : 0.0, b.sum.data + start, count);
+  }
 }
 
 /// Adds the part of the take outside the enhanced band, unchanged, to `b.sum`.
@@ -634,22 +687,22 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
   const std::size_t bins = size / 2 + 1;
   const double bin_hz = rate / static_cast<double>(size);
 
-  fftw_array<fftw_complex> spectrum(bins);
+  std::unique_ptr<workspace> space = take_workspace(size);
   shared_input in{};
   in.n = n;
   in.size = size;
   in.bins = bins;
   in.bin_hz = bin_hz;
   in.nyquist_hz = 0.5 / (1 / rate);  // as Praat's spectrum reaches
-  in.spectrum = spectrum.data;
+  in.spectrum = space->spectrum.data;
   in.smoothing_hz = settings.band_smoothing_hz;
-  in.plans = &plans_for(size);
+  in.plans = &plans_for(size, real_pair);
 
   const std::vector<band> bands = bark_bands(settings, bin_hz, bins);
   double widest = 0;
   for (const band& bd : bands) widest = std::max(widest, static_cast<double>(bd.last_bin - bd.first_bin) * bin_hz);
   in.band_steps = steps_down(rate, size, widest / 2 + 2 * bin_hz);
-  in.band_plans = &plans_for(in.band_steps.coarse_size);
+  in.band_plans = &plans_for(in.band_steps.coarse_size, complex_inverse);
   in.band_reach_bins = static_cast<std::size_t>(std::floor((widest / 2 + 2 * bin_hz) / bin_hz));
 
   // The modulation filter keeps nothing above `kept_hz`: its gain there is
@@ -657,7 +710,7 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
   const double alpha = std::sqrt(std::log(2.0));
   const double kept_hz = 7 * std::max(settings.fast_modulation_hz, settings.slow_modulation_hz) / alpha;
   in.contour_steps = steps_down(rate, size, kept_hz);
-  in.contour_plans = &plans_for(in.contour_steps.coarse_size);
+  in.contour_plans = &plans_for(in.contour_steps.coarse_size, real_pair);
   for (std::size_t k = 0; k <= in.contour_steps.coarse_size / 2; ++k) {
     double f = static_cast<double>(k) * bin_hz;
     if (f > kept_hz) break;
@@ -680,13 +733,17 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
   // Two workers, each with its own scratch arrays, take every other band.
   // Each adds up its own share in a fixed order, so the result does not
   // depend on timing.
-  worker_buffers first(in), second(in);
+  worker_buffers& first = space->first;
+  worker_buffers& second = space->second;
   std::copy(samples.begin(), samples.end(), first.work.data);
   std::fill(first.work.data + n, first.work.data + size, 0.0);
-  fftw_execute_dft_r2c(in.plans->forward, first.work.data, spectrum.data);
+  fftw_execute_dft_r2c(in.plans->forward, first.work.data, space->spectrum.data);
   if (bands_tile) {
     std::copy(samples.begin(), samples.end(), first.sum.data);
+  } else {
+    std::fill_n(first.sum.data, n, 0.0);
   }
+  std::fill_n(second.sum.data, n, 0.0);
 
   auto run_share = [&](worker_buffers& buffers, std::size_t start) {
     for (std::size_t i = start; i < bands.size(); i += 2) deepen_one_band(in, bands[i], bands_tile, buffers);
@@ -700,6 +757,7 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
 
   std::vector<double> out(n);
   for (std::size_t i = 0; i < n; ++i) out[i] = first.sum.data[i] + second.sum.data[i];
+  keep_workspace(std::move(space));
   return out;
 }
 
