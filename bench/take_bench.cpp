@@ -50,7 +50,8 @@ std::vector<std::int16_t> take_samples() {
     double hiss = (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * 0.02;
     double vowel = 0.3 * std::sin(2 * M_PI * 130 * t) + 0.15 * std::sin(2 * M_PI * 700 * t) +
                    0.05 * std::sin(2 * M_PI * 3400 * t);
-    s[i] = static_cast<std::int16_t>(std::lround((vowel * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)) + hiss) * 32767));
+    s[i] = static_cast<std::int16_t>(
+        std::lround((vowel * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)) + hiss) * 32767));
   }
   return s;
 }
@@ -74,7 +75,8 @@ timing time_of(const std::function<void()>& step) {
 
 /// libsndfile alone: write the samples as a 16-bit WAV file at `path`, then
 /// read them back as 16-bit samples.
-void libsndfile_floor(const std::string& path, const std::vector<std::int16_t>& samples, bool sync) {
+void libsndfile_floor(const std::string& path, const std::vector<std::int16_t>& samples,
+                      bool sync) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
@@ -106,7 +108,8 @@ void print(const char* what, const timing& t) {
 
 int main() {
   using namespace lemtaro;
-  const fs::path dir = fs::temp_directory_path() / ("lemtaro-take-bench-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("lemtaro-take-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::vector<std::int16_t> samples = take_samples();
   const sound captured{rate, samples};
@@ -124,7 +127,8 @@ int main() {
     take_plan plan = prepare_take(rs, take_side::left);
     sound back = save_and_read_back(plan.path, captured, plan.type);
     std::string warning = take_level_warning(plan.path, captured);
-    if (back.frames() != samples.size() || !warning.empty()) throw std::runtime_error("unexpected take");
+    if (back.frames() != samples.size() || !warning.empty())
+      throw std::runtime_error("unexpected take");
   });
   const std::string take = checked_take_path(rs, take_side::left);
   const timing floor = time_of([&] { libsndfile_floor(take, samples, false); });
@@ -134,7 +138,8 @@ int main() {
   print("checks, write (temp + fsync + rename), read back, level", handler);
   print("floor: libsndfile write + read", floor);
   print("floor with fsync: libsndfile write + fsync + read", floor_synced);
-  std::printf("  ratio to the floor:           %5.2f (goal <= 1.50)\n", handler.median_ms / floor.median_ms);
+  std::printf("  ratio to the floor:           %5.2f (goal <= 1.50)\n",
+              handler.median_ms / floor.median_ms);
   std::printf("  ratio to the floor with fsync: %5.2f (goal <= 1.50)\n\n",
               handler.median_ms / floor_synced.median_ms);
 
@@ -143,7 +148,8 @@ int main() {
     int take_rate = 0;
     std::vector<double> real = read_wav_real(take, take_rate);
     const timing engine = time_of([&] { enhance_for_band_file(real, take_rate); });
-    const timing button = time_of([&] { make_band_file(take, take_side::left, sample_type::int16); });
+    const timing button =
+        time_of([&] { make_band_file(take, take_side::left, sample_type::int16); });
     print("read take, enhance, save band file, read back", button);
     print("reference: the engine alone", engine);
     std::printf("  ratio to the 30 ms goal:      %5.2f (goal < 1.00)\n", button.median_ms / 30.0);

@@ -77,7 +77,8 @@ void capture_into(std::vector<T>& samples, int rate, sample_type type,
                   std::atomic<std::size_t>* frames_done) {
   PaDeviceIndex device = Pa_GetDefaultInputDevice();
   if (device == paNoDevice) throw std::runtime_error("cannot capture: no default input device");
-  const std::string what = "cannot capture from the default input device \"" + device_name(device) + "\"";
+  const std::string what =
+      "cannot capture from the default input device \"" + device_name(device) + "\"";
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
   PaStreamParameters in{device, 1, pa_format(type), info->defaultHighInputLatency, nullptr};
   open_stream s;
@@ -102,7 +103,8 @@ template <typename T>
 void play_from(const std::vector<T>& samples, int rate, sample_type type) {
   PaDeviceIndex device = Pa_GetDefaultOutputDevice();
   if (device == paNoDevice) throw std::runtime_error("cannot play: no default output device");
-  const std::string what = "cannot play on the default output device \"" + device_name(device) + "\"";
+  const std::string what =
+      "cannot play on the default output device \"" + device_name(device) + "\"";
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
   PaStreamParameters out{device, 1, pa_format(type), info->defaultHighOutputLatency, nullptr};
   open_stream s;
@@ -113,7 +115,8 @@ void play_from(const std::vector<T>& samples, int rate, sample_type type) {
   const std::size_t chunk = chunk_frames(rate);
   for (std::size_t done = 0; done < samples.size();) {
     std::size_t n = std::min(chunk, samples.size() - done);
-    PaError written = Pa_WriteStream(s.stream, samples.data() + done, static_cast<unsigned long>(n));
+    PaError written =
+        Pa_WriteStream(s.stream, samples.data() + done, static_cast<unsigned long>(n));
     // An underflow is a click the listener may hear, not a reason to stop.
     if (written != paOutputUnderflowed) check(written, what);
     done += n;

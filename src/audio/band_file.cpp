@@ -8,7 +8,8 @@
 namespace lemtaro {
 
 band_file make_band_file(const std::string& take, take_side side, sample_type as) {
-  if (take.empty()) throw std::runtime_error(std::string("no take yet for the ") + side_name(side) + " side");
+  if (take.empty())
+    throw std::runtime_error(std::string("no take yet for the ") + side_name(side) + " side");
   std::error_code error;
   if (!std::filesystem::is_regular_file(take, error)) {
     throw std::runtime_error("the " + std::string(side_name(side)) + " side's last take \"" + take +

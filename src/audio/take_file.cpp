@@ -14,7 +14,8 @@ void make_take_folder(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    throw std::runtime_error("cannot create the take folder \"" + folder + "\": " + error.message());
+    throw std::runtime_error("cannot create the take folder \"" + folder +
+                             "\": " + error.message());
   }
   if (!std::filesystem::is_directory(folder, error)) {
     throw std::runtime_error("cannot save takes in \"" + folder + "\": it is not a folder");
@@ -30,8 +31,9 @@ take_plan prepare_take(const runstate& rs, take_side side) {
   take_plan plan;
   plan.type = parse_sample_type(rs.dtypeq);
   if (rs.seconds < 1 || rs.seconds > MAX_TAKE_SECONDS) {
-    throw std::runtime_error("a take of " + std::to_string(rs.seconds) + " s is out of range: 1 to " +
-                             std::to_string(MAX_TAKE_SECONDS) + " seconds");
+    throw std::runtime_error("a take of " + std::to_string(rs.seconds) +
+                             " s is out of range: 1 to " + std::to_string(MAX_TAKE_SECONDS) +
+                             " seconds");
   }
   if (rs.fs <= 0) throw std::runtime_error("cannot record at " + std::to_string(rs.fs) + " Hz");
   plan.rate = rs.fs;

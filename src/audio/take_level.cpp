@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace lemtaro {
@@ -44,7 +44,8 @@ bool reaches_full_scale(const sound& take) {
 
 std::string take_level_warning(const std::string& path, const sound& take) {
   if (reaches_full_scale(take)) {
-    return "注意：" + path + " 音量過大，已達滿刻度（削峰），請降低音量或離麥克風遠一些；音檔已儲存。";
+    return "注意：" + path +
+           " 音量過大，已達滿刻度（削峰），請降低音量或離麥克風遠一些；音檔已儲存。";
   }
   const double peak = peak_dbfs(take);
   if (std::isinf(peak)) {

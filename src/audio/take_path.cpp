@@ -35,7 +35,8 @@ std::string shown(const std::string& text) {
 /// Throws unless `part` can stand inside a file name of the take folder.
 void check_name_part(const std::string& part, const char* what) {
   auto refuse = [&](const std::string& why) {
-    throw std::runtime_error(std::string(what) + " \"" + shown(part) + "\" cannot name a take: " + why);
+    throw std::runtime_error(std::string(what) + " \"" + shown(part) +
+                             "\" cannot name a take: " + why);
   };
   if (part.empty()) refuse("it is empty");
   if (part.find_first_of("/\\") != std::string::npos) refuse("it holds a path separator");
@@ -58,7 +59,9 @@ std::size_t name_max(const std::string& folder) {
 constexpr std::size_t BAND_SUFFIX = 5;
 constexpr std::size_t TEMP_AFFIXES = 8;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 
@@ -105,13 +108,15 @@ int read_duration(const std::string& field_text, int seconds) {
   if (digits[0] == '+' || negative) digits.erase(0, 1);
   const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
   if (!whole) {
-    throw std::runtime_error("duration \"" + shown(field_text) + "\" is not a whole number of seconds");
+    throw std::runtime_error("duration \"" + shown(field_text) +
+                             "\" is not a whole number of seconds");
   }
   long long value = 0;
   const std::errc error = std::from_chars(digits.data(), digits.data() + digits.size(), value).ec;
   if (negative) value = -value;
   if (error == std::errc::result_out_of_range || value < 1 || value > MAX_TAKE_SECONDS) {
-    throw std::runtime_error("duration \"" + shown(field_text) + "\" is out of range: a take lasts 1 to " +
+    throw std::runtime_error("duration \"" + shown(field_text) +
+                             "\" is out of range: a take lasts 1 to " +
                              std::to_string(MAX_TAKE_SECONDS) + " seconds");
   }
   return static_cast<int>(value);

@@ -31,7 +31,8 @@ TEST(BandFileTest, NeedsTheSidesLastTake) {
   expect_failure("", take_side::left, "no take yet for the left side");
   expect_failure("", take_side::right, "no take yet for the right side");
   const std::string missing = (dir.path / "0_R_4.wav").string();
-  expect_failure(missing, take_side::right, "the right side's last take \"" + missing + "\" is missing");
+  expect_failure(missing, take_side::right,
+                 "the right side's last take \"" + missing + "\" is missing");
   expect_failure(dir.path.string(), take_side::left,
                  "the left side's last take \"" + dir.path.string() + "\" is missing");
   EXPECT_TRUE(fs::is_empty(dir.path));

@@ -1,14 +1,13 @@
 // The enhanced-playback buttons in the real main window, through PortAudio
 // and a file-backed ALSA device.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 
@@ -88,7 +87,8 @@ TEST_F(EnhancedTest, WithoutATakeNothingIsMadeOrPlayed) {
 
   rs().filename2 = "wav/0_R_9.wav";  // recorded once, since deleted
   enhance(take_side::right);
-  EXPECT_NE(status().find("the right side's last take \"wav/0_R_9.wav\" is missing"), std::string::npos)
+  EXPECT_NE(status().find("the right side's last take \"wav/0_R_9.wav\" is missing"),
+            std::string::npos)
       << status();
   EXPECT_EQ(files_in_wav(), 0u);
   EXPECT_EQ(audio.played_bytes(), "");
@@ -126,7 +126,8 @@ TEST_F(EnhancedTest, PlaysTheBandFileAsFloatsWhenFloat32IsSet) {
   enhance(take_side::right);
   EXPECT_EQ(status(), "");
   const sound band = read_wav(wav("0_R_0_band.wav").string(), sample_type::float32);
-  EXPECT_EQ(testing::samples_of<float>(audio.played_bytes()), std::get<std::vector<float>>(band.samples));
+  EXPECT_EQ(testing::samples_of<float>(audio.played_bytes()),
+            std::get<std::vector<float>>(band.samples));
 }
 
 TEST_F(EnhancedTest, PlaysAtTheTakesRateAfterTheRateWasChanged) {
@@ -137,8 +138,8 @@ TEST_F(EnhancedTest, PlaysAtTheTakesRateAfterTheRateWasChanged) {
   // The loudspeaker file gets a WAV header this time, which shows the rate.
   testing::write_file(audio.home.path / ".asoundrc",
                       "pcm.!default {\n  type asym\n  playback.pcm {\n    type file\n"
-                      "    slave.pcm { type null }\n    file \"" + audio.played.string() +
-                          "\"\n    format \"wav\"\n  }\n}\n");
+                      "    slave.pcm { type null }\n    file \"" +
+                          audio.played.string() + "\"\n    format \"wav\"\n  }\n}\n");
   enhance(take_side::left);
   EXPECT_EQ(status(), "");
   EXPECT_EQ(testing::parse_header(read_file(audio.played)).rate, 16000u);

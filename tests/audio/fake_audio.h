@@ -86,7 +86,8 @@ inline std::vector<std::int16_t> test_signal_int16(std::size_t frames, int rate)
 inline std::vector<float> test_signal_float(std::size_t frames, int rate) {
   std::vector<float> s(frames);
   for (std::size_t i = 0; i < frames; ++i) {
-    s[i] = static_cast<float>(0.7 * std::sin(2 * 3.141592653589793 * 330 * i / rate) + 1e-4 * (i % 13));
+    s[i] = static_cast<float>(0.7 * std::sin(2 * 3.141592653589793 * 330 * i / rate) +
+                              1e-4 * (i % 13));
   }
   return s;
 }

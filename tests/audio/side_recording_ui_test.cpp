@@ -1,25 +1,24 @@
 // The record buttons in the real main window, through PortAudio and a
 // file-backed ALSA device: what the microphone gives is saved and played.
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <thread>
 #include <utility>
-#include <memory>
 
 #include "audio/fake_audio.h"
 #include "audio/take_path.h"
@@ -56,9 +55,20 @@ struct slow_audio {
     mkfifo(audio.said.c_str(), 0600);
     mkfifo(audio.played.c_str(), 0600);
     microphone = std::thread([this, chunk_bytes, pause] {
+      // ALSA opens the microphone once to probe it and closes it unread, then
+      // opens it again to record: a write in between finds no reader. Wait
+      // for the next reader (keeping the pipe open) and go on.
       int fd = open(audio.said.c_str(), O_WRONLY);
-      for (std::size_t at = 0; fd >= 0 && at < said.size() && !stop; at += chunk_bytes) {
-        if (write(fd, said.data() + at, std::min(chunk_bytes, said.size() - at)) < 0) break;
+      for (std::size_t at = 0; fd >= 0 && at < said.size() && !stop;) {
+        ssize_t n = write(fd, said.data() + at, std::min(chunk_bytes, said.size() - at));
+        if (n < 0 && errno == EPIPE) {
+          int next = open(audio.said.c_str(), O_WRONLY);
+          close(fd);
+          fd = next;
+          continue;
+        }
+        if (n < 0) break;
+        at += static_cast<std::size_t>(n);
         std::this_thread::sleep_for(pause);
       }
       if (fd >= 0) close(fd);
@@ -154,7 +164,8 @@ TEST_F(RecordTest, SavesFloat32TakeAtTheChosenRate) {
   EXPECT_EQ(header.data_bytes, said.size() * 4) << "frames";
   const auto saved = testing::samples_of<float>(testing::data_bytes(bytes));
   ASSERT_EQ(saved.size(), said.size());
-  for (std::size_t i = 0; i < said.size(); ++i) ASSERT_FLOAT_EQ(saved[i], said[i]) << "sample " << i;
+  for (std::size_t i = 0; i < said.size(); ++i)
+    ASSERT_FLOAT_EQ(saved[i], said[i]) << "sample " << i;
   EXPECT_EQ(testing::samples_of<float>(audio.played_bytes()), saved);
 }
 
@@ -206,9 +217,9 @@ TEST_F(RecordTest, RecordingAgainReplacesOnlyThatSidesTake) {
 
 struct duration_case {
   std::string field;
-  int seconds;           // what `seconds` holds afterwards (it was 2)
-  bool takes;            // whether a take is captured
-  std::string failure;   // a piece of the status line's failure
+  int seconds;          // what `seconds` holds afterwards (it was 2)
+  bool takes;           // whether a take is captured
+  std::string failure;  // a piece of the status line's failure
 };
 
 TEST_F(RecordTest, DurationFieldSetsTheLengthOfTakesOnBothSides) {
@@ -232,7 +243,8 @@ TEST_F(RecordTest, DurationFieldSetsTheLengthOfTakesOnBothSides) {
     EXPECT_EQ(rs().seconds, c.seconds);
     if (c.takes) {
       EXPECT_EQ(status(), "");
-      EXPECT_EQ(testing::parse_header(read_file(wav("0_L_0.wav"))).data_bytes, c.seconds * 8000u * 2);
+      EXPECT_EQ(testing::parse_header(read_file(wav("0_L_0.wav"))).data_bytes,
+                c.seconds * 8000u * 2);
       EXPECT_EQ(audio.played_bytes().size(), c.seconds * 8000u * 2);
     } else {
       EXPECT_NE(status().find(c.failure), std::string::npos) << status();

@@ -3,7 +3,6 @@
 #include "audio/take_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +19,9 @@ namespace fs = std::filesystem;
 namespace lemtaro {
 namespace {
 
-using testing::read_file;
 using testing::data_bytes;
 using testing::parse_header;
+using testing::read_file;
 using testing::temp_dir;
 using testing::wav_header;
 
@@ -59,12 +58,15 @@ TEST(TakeFileTest, RefusesBeforeCaptureAndCreatesNothing) {
   const refusal_case cases[] = {
       {"sample type", [](runstate& rs) { rs.dtypeq = "int8"; },
        "unknown sample type \"int8\" (use int16 or float32)"},
-      {"no length", [](runstate& rs) { rs.seconds = 0; }, "a take of 0 s is out of range: 1 to 600 seconds"},
-      {"too long", [](runstate& rs) { rs.seconds = 601; }, "a take of 601 s is out of range: 1 to 600 seconds"},
+      {"no length", [](runstate& rs) { rs.seconds = 0; },
+       "a take of 0 s is out of range: 1 to 600 seconds"},
+      {"too long", [](runstate& rs) { rs.seconds = 601; },
+       "a take of 601 s is out of range: 1 to 600 seconds"},
       {"rate", [](runstate& rs) { rs.fs = 0; }, "cannot record at 0 Hz"},
       {"escaping subject", [](runstate& rs) { rs.subno = "../x"; },
        "subject number \"../x\" cannot name a take: it holds a path separator"},
-      {"overlong subject", [](runstate& rs) { rs.subno = std::string(300, 'x'); }, "is too long for a file name"},
+      {"overlong subject", [](runstate& rs) { rs.subno = std::string(300, 'x'); },
+       "is too long for a file name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,8 +99,8 @@ TEST(TakeFileTest, RefusesAReadOnlyTakeFolderBeforeCapture) {
   fs::create_directory(rs.wavpath);
   testing::write_file(rs.wavpath + "/0_L_0.wav", "earlier take");
   fs::permissions(dir.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(rs.wavpath, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+  fs::permissions(rs.wavpath, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

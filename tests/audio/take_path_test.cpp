@@ -46,19 +46,24 @@ struct refusal_case {
 
 TEST(TakePathTest, RefusesNamesThatLeaveTheTakeFolderOrCannotBeFiles) {
   const refusal_case cases[] = {
-      {"../x", std::int64_t{1}, "subject number \"../x\" cannot name a take: it holds a path separator"},
-      {"a/b", std::int64_t{1}, "subject number \"a/b\" cannot name a take: it holds a path separator"},
-      {"a\\b", std::int64_t{1}, "subject number \"a\\b\" cannot name a take: it holds a path separator"},
+      {"../x", std::int64_t{1},
+       "subject number \"../x\" cannot name a take: it holds a path separator"},
+      {"a/b", std::int64_t{1},
+       "subject number \"a/b\" cannot name a take: it holds a path separator"},
+      {"a\\b", std::int64_t{1},
+       "subject number \"a\\b\" cannot name a take: it holds a path separator"},
       {"..", std::int64_t{1}, "subject number \"..\" cannot name a take: it holds \"..\""},
       {"S..1", std::int64_t{1}, "subject number \"S..1\" cannot name a take: it holds \"..\""},
-      {"S\n1", std::int64_t{1}, "subject number \"S\\x0A1\" cannot name a take: it holds a control character"},
+      {"S\n1", std::int64_t{1},
+       "subject number \"S\\x0A1\" cannot name a take: it holds a control character"},
       {std::string("S\0", 2), std::int64_t{1},
        "subject number \"S\\x00\" cannot name a take: it holds a control character"},
       {"", std::int64_t{1}, "subject number \"\" cannot name a take: it is empty"},
       {"S01", std::string("../../etc/x"),
        "item number \"../../etc/x\" cannot name a take: it holds a path separator"},
       {"S01", std::string(""), "item number \"\" cannot name a take: it is empty"},
-      {"S01", std::string("a\tb"), "item number \"a\\x09b\" cannot name a take: it holds a control character"},
+      {"S01", std::string("a\tb"),
+       "item number \"a\\x09b\" cannot name a take: it holds a control character"},
   };
   for (const auto& c : cases) {
     runstate rs;
@@ -90,8 +95,9 @@ TEST(TakePathTest, LeavesRoomForTheBandFileAndTemporaryNames) {
     checked_take_path(rs, take_side::left);
     ADD_FAILURE() << "accepted a 5000-byte subject number";
   } catch (const std::runtime_error& failure) {
-    EXPECT_NE(std::string(failure.what()).find("is too long for a file name (5008 bytes; at most 242)"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(failure.what()).find("is too long for a file name (5008 bytes; at most 242)"),
+        std::string::npos)
         << failure.what();
   }
 }
