@@ -7,7 +7,11 @@ namespace lemtaro {
 struct runstate;
 struct mainwindow;
 
-/// Handlers of the left and right enhanced-playback buttons.
+/// Handlers of the left and right enhanced-playback buttons: the side's last
+/// take (`filename1` / `filename2`) is enhanced at its own rate, saved as its
+/// band file, read back as `dtypeq` and played at the band file's rate (`fs`
+/// is left alone). After a successful playback on the right, a disabled Next
+/// button brings the box "The end". Failures propagate to the handler wrapper.
 void playrecL(runstate& rs, mainwindow& mw);
 void playrec(runstate& rs, mainwindow& mw);
 
