@@ -182,13 +182,14 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256d every_other(co
 /// The same, sixteen outputs at a time where no index wraps around: four
 /// independent sums keep the multiply-add unit busy.
 __attribute__((target("avx2,fma"))) void halve_rate_avx2(const half_band& f, const double* in,
-                                                         std::size_t count, double* out) {
-  const std::size_t taps = f.odd_taps.size(), half = count / 2;
+                                                         std::size_t count, double* out, std::size_t j_begin,
+                                                         std::size_t j_end) {
+  const std::size_t taps = f.odd_taps.size();
   // Block j..j+15 reads in[2j - 2 taps + 1] to in[2j + 2 taps + 30].
-  std::size_t j = std::min(half, taps);
-  halve_rate_scalar(f, in, count, out, 0, j);
+  std::size_t j = std::min(j_end, std::max(j_begin, taps));
+  halve_rate_scalar(f, in, count, out, j_begin, j);
   const __m256d one_half = _mm256_set1_pd(0.5);
-  for (; 2 * j + 2 * taps + 31 <= count && j + 16 <= half; j += 16) {
+  for (; 2 * j + 2 * taps + 31 <= count && j + 16 <= j_end; j += 16) {
     const double* x = in + 2 * j;
     // Lanes j, j+2, j+1, j+3 of each group of four, put in order at the end.
     __m256d s0 = _mm256_mul_pd(one_half, every_other(x));
@@ -209,17 +210,19 @@ __attribute__((target("avx2,fma"))) void halve_rate_avx2(const half_band& f, con
     _mm256_storeu_pd(out + j + 8, _mm256_permute4x64_pd(s2, _MM_SHUFFLE(3, 1, 2, 0)));
     _mm256_storeu_pd(out + j + 12, _mm256_permute4x64_pd(s3, _MM_SHUFFLE(3, 1, 2, 0)));
   }
-  halve_rate_scalar(f, in, count, out, j, half);
+  halve_rate_scalar(f, in, count, out, j, j_end);
 }
 
 /// Halves the rate of the circular signal `in` (`count` samples, a power of
-/// two) into `out` (count / 2 samples).
-void halve_rate(const half_band& f, const double* in, std::size_t count, double* out) {
-  if (has_avx2) {
-    halve_rate_avx2(f, in, count, out);
-  } else {
-    halve_rate_scalar(f, in, count, out, 0, count / 2);
-  }
+/// two) into `out` (count / 2 samples); outputs `skip_begin`..`skip_end`-1
+/// are set to 0 instead.
+void halve_rate(const half_band& f, const double* in, std::size_t count, double* out, std::size_t skip_begin,
+                std::size_t skip_end) {
+  auto halve = has_avx2 ? halve_rate_avx2 : halve_rate_scalar;
+  skip_end = std::max(skip_begin, skip_end);
+  halve(f, in, count, out, 0, skip_begin);
+  std::fill(out + skip_begin, out + skip_end, 0.0);
+  halve(f, in, count, out, skip_end, count / 2);
 }
 
 /// Samples `first`..`last`-1 (`first` even) of doubling the rate of the
@@ -297,11 +300,17 @@ rate_steps steps_down(double rate, std::size_t size, double reach_hz) {
 }
 
 /// Brings the circular signal in `from` (`count` samples) down through
-/// `steps`, using the two spare arrays in turn; gives where it ends.
-double* bring_down(const rate_steps& steps, double* from, std::size_t count, double* const spare[2]) {
+/// `steps`, using the two spare arrays in turn; gives where it ends. Samples
+/// `skip_begin`..`skip_end`-1 of the signal are not needed: their span, less
+/// the filters' reach, is left at 0 on the way down.
+double* bring_down(const rate_steps& steps, double* from, std::size_t count, double* const spare[2],
+                   std::size_t skip_begin, std::size_t skip_end) {
   for (std::size_t s = 0; s < steps.halvings.size(); ++s) {
     double* to = from == spare[0] ? spare[1] : spare[0];
-    halve_rate(steps.halvings[s], from, count, to);
+    const std::size_t reach = steps.halvings[s].odd_taps.size();
+    skip_begin = std::min(count / 2, skip_begin / 2 + reach);
+    skip_end = skip_end / 2 > reach ? skip_end / 2 - reach : 0;
+    halve_rate(steps.halvings[s], from, count, to, skip_begin, skip_end);
     from = to;
     count /= 2;
   }
@@ -375,6 +384,10 @@ struct shared_input {
   rate_steps band_steps;
   const fft_plans* band_plans;
   std::size_t band_reach_bins;  // bins either side of a band's centre that fit
+  // The padding after the take, far enough from both of its ends, has no
+  // say in the take's filtered contour (the modulation filter's response has
+  // died away by 1e-21 there): its contour is left at 0 and its band unmade.
+  std::size_t unheard_begin, unheard_end;
   // The intensity contour is filtered on its own coarse grid.
   rate_steps contour_steps;
   const fft_plans* contour_plans;
@@ -597,6 +610,10 @@ void make_band_coarse(const shared_input& in, const band& bd, worker_buffers& b)
   for (std::size_t t = 0; t < block; ++t) turn(centre, t, in.size, step_re[t], step_im[t]);
   for (std::size_t start = 0; start < in.size; start += block) {
     const std::size_t count = std::min(block, in.size - start);
+    if (start >= in.unheard_begin && start + count <= in.unheard_end) {
+      std::fill_n(b.work.data + start, count, 0.0);
+      continue;
+    }
     last_step_up(in.band_steps, in.size, re_half, z_re, start, start + count);
     last_step_up(in.band_steps, in.size, im_half, z_im, start, start + count);
     double base_re, base_im;
@@ -611,7 +628,7 @@ void make_band_coarse(const shared_input& in, const band& bd, worker_buffers& b)
 /// modulations; gives them as bring_up_to_half does.
 const double* filter_modulations(const shared_input& in, worker_buffers& b) {
   double* down_spare[2] = {b.spare[0].data, b.spare[1].data};
-  double* coarse = bring_down(in.contour_steps, b.work.data, in.size, down_spare);
+  double* coarse = bring_down(in.contour_steps, b.work.data, in.size, down_spare, in.unheard_begin, in.unheard_end);
   fftw_complex* spec = b.spectrum.data;
   const std::size_t coarse_bins = in.contour_steps.coarse_size / 2 + 1, kept = in.modulation_filter.size();
   fftw_execute_dft_r2c(in.contour_plans->forward, coarse, spec);
@@ -706,10 +723,20 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
   in.band_reach_bins = static_cast<std::size_t>(std::floor((widest / 2 + 2 * bin_hz) / bin_hz));
 
   // The modulation filter keeps nothing above `kept_hz`: its gain there is
-  // below 1e-21.
+  // below 1e-21. Its response in time, a difference of two Gaussians, is
+  // below 1e-21 of its peak from `reach_seconds` on.
   const double alpha = std::sqrt(std::log(2.0));
   const double kept_hz = 7 * std::max(settings.fast_modulation_hz, settings.slow_modulation_hz) / alpha;
   in.contour_steps = steps_down(rate, size, kept_hz);
+  const double reach_seconds =
+      7 * alpha / (std::numbers::pi * std::min(settings.fast_modulation_hz, settings.slow_modulation_hz));
+  // A margin of the half-band filters' reach too, at their coarsest.
+  const double margin = std::ceil(reach_seconds * rate) + 64.0 * static_cast<double>(size / in.contour_steps.coarse_size);
+  in.unheard_begin = in.unheard_end = size;
+  if (static_cast<double>(size - n) > 2 * margin) {
+    in.unheard_begin = n + static_cast<std::size_t>(margin);
+    in.unheard_end = size - static_cast<std::size_t>(margin);
+  }
   in.contour_plans = &plans_for(in.contour_steps.coarse_size, real_pair);
   for (std::size_t k = 0; k <= in.contour_steps.coarse_size / 2; ++k) {
     double f = static_cast<double>(k) * bin_hz;
