@@ -1,6 +1,7 @@
 #include "audio/wav_file.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,15 @@ struct sndfile_closer {
   }
 };
 
+mode_t process_umask() {
+  static const mode_t mask = [] {
+    mode_t current = umask(0);
+    umask(current);
+    return current;
+  }();
+  return mask;
+}
+
 /// A temporary file beside `path`, removed unless committed by renaming it
 /// over `path`.
 struct temp_beside {
@@ -36,6 +46,9 @@ struct temp_beside {
     name = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
     fd = mkstemp(name.data());
     if (fd < 0) fail("cannot write", path, std::strerror(errno));
+    // mkstemp makes the file private; a take gets the permissions any new
+    // file of this user gets.
+    if (fchmod(fd, 0666 & ~process_umask()) != 0) fail("cannot write", path, std::strerror(errno));
   }
   ~temp_beside() {
     if (fd >= 0) close(fd);

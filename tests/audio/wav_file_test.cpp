@@ -1,0 +1,157 @@
+// The WAV layer: exact round trips, 16-bit rounding, replacing a file only
+// once the new one is whole, and plain reports for files it cannot use.
+#include "audio/wav_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <functional>
+#include <filesystem>
+#include <limits>
+
+#include "audio/wav_bytes.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace lemtaro;
+using namespace lemtaro::testing;
+
+namespace {
+
+std::vector<std::int16_t> every_int16_edge() {
+  return {0, 1, -1, 12345, -12345, std::numeric_limits<std::int16_t>::max(),
+          std::numeric_limits<std::int16_t>::min()};
+}
+
+TEST(WavFile, Int16TakeRoundTripsSampleForSampleAsPcm16) {
+  temp_dir dir;
+  const std::string path = (dir.path / "take.wav").string();
+  write_wav(path, sound{22050, every_int16_edge()});
+  const wav_header h = parse_header(read_file(path));
+  EXPECT_EQ(h.format_tag, 1);
+  EXPECT_EQ(h.channels, 1);
+  EXPECT_EQ(h.bits, 16);
+  EXPECT_EQ(h.rate, 22050u);
+  EXPECT_EQ(h.data_bytes, every_int16_edge().size() * 2);
+  sound back = read_wav(path, sample_type::int16);
+  EXPECT_EQ(back.rate, 22050);
+  EXPECT_EQ(std::get<std::vector<std::int16_t>>(back.samples), every_int16_edge());
+}
+
+TEST(WavFile, Float32TakeRoundTripsExactlyAsFormatTag3) {
+  temp_dir dir;
+  const std::string path = (dir.path / "take.wav").string();
+  const std::vector<float> samples = {0.0f, 0.5f, -0.25f, 1.0f, -1.0f, 1e-7f, 0.123456789f};
+  write_wav(path, sound{44100, samples});
+  const wav_header h = parse_header(read_file(path));
+  EXPECT_EQ(h.format_tag, 3);
+  EXPECT_EQ(h.bits, 32);
+  EXPECT_EQ(h.rate, 44100u);
+  sound back = read_wav(path, sample_type::float32);
+  EXPECT_EQ(std::get<std::vector<float>>(back.samples), samples);
+}
+
+TEST(WavFile, ReadingConvertsToTheAskedSampleType) {
+  temp_dir dir;
+  const std::string path = (dir.path / "take.wav").string();
+  write_wav(path, sound{16000, std::vector<std::int16_t>{16384, -32768}});
+  sound as_float = read_wav(path, sample_type::float32);
+  EXPECT_EQ(as_float.type(), sample_type::float32);
+  EXPECT_EQ(std::get<std::vector<float>>(as_float.samples), (std::vector<float>{0.5f, -1.0f}));
+  int rate = 0;
+  EXPECT_EQ(read_wav_real(path, rate), (std::vector<double>{0.5, -1.0}));
+  EXPECT_EQ(rate, 16000);
+}
+
+TEST(WavFile, Pcm16RoundsToTheNearestStepAndClipsBeyondFullScale) {
+  temp_dir dir;
+  const std::string path = (dir.path / "band.wav").string();
+  const std::vector<double> samples = {0.0, 0.49 / 32768, 0.51 / 32768, -1.6 / 32768,
+                                       0.99, 1.0, 1.5, -1.0, -2.0};
+  write_wav_pcm16(path, samples, 22050);
+  sound back = read_wav(path, sample_type::int16);
+  EXPECT_EQ(std::get<std::vector<std::int16_t>>(back.samples),
+            (std::vector<std::int16_t>{0, 0, 1, -2, 32440, 32767, 32767, -32768, -32768}));
+}
+
+TEST(WavFile, EmptyTakeIsAValidFile) {
+  temp_dir dir;
+  const std::string path = (dir.path / "empty.wav").string();
+  write_wav(path, sound{22050, std::vector<std::int16_t>{}});
+  EXPECT_EQ(read_wav(path, sample_type::int16).frames(), 0u);
+}
+
+TEST(WavFile, ReplacesAnEarlierFileAndLeavesNoTemporaryFile) {
+  temp_dir dir;
+  const std::string path = (dir.path / "take.wav").string();
+  write_wav(path, sound{22050, std::vector<std::int16_t>(100, 7)});
+  write_wav(path, sound{22050, std::vector<std::int16_t>(3, -7)});
+  EXPECT_EQ(std::get<std::vector<std::int16_t>>(read_wav(path, sample_type::int16).samples),
+            (std::vector<std::int16_t>{-7, -7, -7}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(WavFile, NewFileGetsTheUsersUsualPermissions) {
+  temp_dir dir;
+  const std::string path = (dir.path / "take.wav").string();
+  const mode_t old_mask = umask(022);
+  write_wav(path, sound{22050, std::vector<std::int16_t>{1}});
+  umask(old_mask);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+TEST(WavFile, FailedWriteKeepsTheEarlierFileWhole) {
+  temp_dir dir;
+  const fs::path take = dir.path / "take.wav";
+  write_wav(take.string(), sound{22050, std::vector<std::int16_t>{1, 2, 3}});
+  const std::string before = read_file(take);
+  // The new take cannot be renamed over a folder of that name: the write fails
+  // after the temporary file was written.
+  const fs::path blocked = dir.path / "blocked.wav";
+  fs::create_directories(blocked / "inside");
+  EXPECT_THROW(write_wav(blocked.string(), sound{22050, std::vector<std::int16_t>{4}}),
+               std::runtime_error);
+  EXPECT_EQ(read_file(take), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2)
+      << "a temporary file was left behind";
+}
+
+TEST(WavFile, FailuresNameTheFile) {
+  temp_dir dir;
+  write_file(dir.path / "not-a-wav.wav", "hello");
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    std::string file;
+  } cases[] = {
+      {"missing file", [&] { read_wav((dir.path / "gone.wav").string(), sample_type::int16); },
+       "gone.wav"},
+      {"not a WAV file",
+       [&] { read_wav((dir.path / "not-a-wav.wav").string(), sample_type::float32); },
+       "not-a-wav.wav"},
+      {"missing folder",
+       [&] { write_wav((dir.path / "no" / "take.wav").string(), sound{8000, std::vector<float>{0}}); },
+       "take.wav"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.act();
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+}
+
+TEST(WavFile, UnknownSampleTypeIsRefused) {
+  EXPECT_EQ(parse_sample_type("int16"), sample_type::int16);
+  EXPECT_EQ(parse_sample_type("float32"), sample_type::float32);
+  for (const char* name : {"", "int8", "Int16", "float32 ", "float64"}) {
+    EXPECT_THROW(parse_sample_type(name), std::runtime_error) << name;
+  }
+}
+
+}  // namespace
