@@ -18,6 +18,7 @@ __m256d Sleef_expd4_u10avx2(__m256d);
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,12 +54,23 @@ struct fft_plans {
 
 enum plan_kind { real_pair, complex_inverse };
 
+/// The plans made so far, destroyed when the program ends.
+struct plan_cache {
+  ~plan_cache() {
+    for (auto& [size, made] : plans) {
+      for (fftw_plan plan : {made.forward, made.backward, made.complex_backward}) {
+        if (plan) fftw_destroy_plan(plan);
+      }
+    }
+  }
+  std::mutex mutex;  // FFTW's planner is not thread-safe
+  std::map<std::size_t, fft_plans> plans;
+};
+
 const fft_plans& plans_for(std::size_t n, plan_kind kind) {
-  // FFTW's planner is not thread-safe.
-  static std::mutex planner_mutex;
-  static std::map<std::size_t, fft_plans> plans;
-  std::lock_guard lock(planner_mutex);
-  fft_plans& entry = plans[n];
+  static plan_cache cache;
+  std::lock_guard lock(cache.mutex);
+  fft_plans& entry = cache.plans[n];
   const int size = static_cast<int>(n);
   if (kind == real_pair && !entry.forward) {
     fftw_array<double> real(n);
