@@ -21,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/deepen.h"
@@ -50,8 +51,9 @@ std::vector<double> speech_like_take(double seconds) {
     double voiced = 0;
     for (int h = 1; h <= 40; ++h) {
       double f = h * f0;
-      double peaks = 1 / (1 + std::pow((f - 700) / 90, 2)) + 0.7 / (1 + std::pow((f - 1400) / 110, 2)) +
-                     0.25 / (1 + std::pow((f - 3400) / 200, 2)) + 0.15 / (1 + std::pow((f - 4500) / 250, 2));
+      double peaks =
+          1 / (1 + std::pow((f - 700) / 90, 2)) + 0.7 / (1 + std::pow((f - 1400) / 110, 2)) +
+          0.25 / (1 + std::pow((f - 3400) / 200, 2)) + 0.15 / (1 + std::pow((f - 4500) / 250, 2));
       voiced += peaks * std::sin(h * phase);
     }
     double syllable = std::fmod(t, 0.5) < 0.3 ? 0.6 + 0.4 * std::sin(2 * pi * 4 * t) : 0.05;
@@ -65,7 +67,8 @@ std::vector<double> speech_like_take(double seconds) {
 
 void write_take(const fs::path& path, const std::vector<double>& x) {
   std::vector<std::int16_t> ints(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) ints[i] = static_cast<std::int16_t>(std::lround(x[i] * 32767));
+  for (std::size_t i = 0; i < x.size(); ++i)
+    ints[i] = static_cast<std::int16_t>(std::lround(x[i] * 32767));
   lemtaro::write_wav(path.string(), lemtaro::sound{rate, std::move(ints)});
 }
 
@@ -76,8 +79,9 @@ std::string find_praat() {
     fs::path candidate = fs::path(folder) / "praat";
     if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
-  throw std::runtime_error("praat is not on PATH: the benchmark compares with Praat "
-                           "(install Debian's package praat, see tools/install-deps.sh)");
+  throw std::runtime_error(
+      "praat is not on PATH: the benchmark compares with Praat "
+      "(install Debian's package praat, see tools/install-deps.sh)");
 }
 
 std::string run_and_capture(const std::string& command) {
@@ -93,7 +97,8 @@ std::string run_and_capture(const std::string& command) {
 /// Praat's own computing time for one "Deepen band modulation" of `take`,
 /// in seconds: its stopwatch around `repeats` runs in one script, so that
 /// starting Praat and reading the file are not counted.
-double praat_seconds(const std::string& praat, const fs::path& dir, const fs::path& take, int repeats) {
+double praat_seconds(const std::string& praat, const fs::path& dir, const fs::path& take,
+                     int repeats) {
   fs::path script = dir / "time_deepen.praat";
   std::ofstream(script) << "form Time\n  sentence In in.wav\n  natural Repeats 1\nendform\n"
                            "sound = Read from file: in$\n"
@@ -105,8 +110,8 @@ double praat_seconds(const std::string& praat, const fs::path& dir, const fs::pa
                            "endfor\n"
                            "seconds = stopwatch\n"
                            "writeInfoLine: fixed$(seconds / repeats, 6)\n";
-  std::string out = run_and_capture(praat + " --run '" + script.string() + "' '" + take.string() + "' " +
-                                    std::to_string(repeats) + " 2>&1");
+  std::string out = run_and_capture(praat + " --run '" + script.string() + "' '" + take.string() +
+                                    "' " + std::to_string(repeats) + " 2>&1");
   return std::stod(out);
 }
 
@@ -141,8 +146,8 @@ timing time_runs(int runs, Work work) {
 
 double ms(double seconds) { return 1000 * seconds; }
 
-void compare_with_praat(const std::string& praat, const fs::path& dir, double seconds, int engine_runs,
-                        int praat_runs) {
+void compare_with_praat(const std::string& praat, const fs::path& dir, double seconds,
+                        int engine_runs, int praat_runs) {
   fs::path take = dir / ("take_" + std::to_string(static_cast<int>(seconds)) + "s.wav");
   write_take(take, speech_like_take(seconds));
   int take_rate = 0;
@@ -151,13 +156,15 @@ void compare_with_praat(const std::string& praat, const fs::path& dir, double se
   auto first_start = clock_type::now();
   lemtaro::enhance_for_band_file(samples, take_rate);  // also makes the transform plans
   double first = std::chrono::duration<double>(clock_type::now() - first_start).count();
-  timing engine = time_runs(engine_runs, [&] { lemtaro::enhance_for_band_file(samples, take_rate); });
+  timing engine =
+      time_runs(engine_runs, [&] { lemtaro::enhance_for_band_file(samples, take_rate); });
   double reference = praat_seconds(praat, dir, take, praat_runs);
 
-  std::printf("%4.0f s take at %d Hz: engine %8.1f ms (median %.1f ms, first call %.1f ms), "
-              "Praat %8.1f ms: engine %.1fx faster than Praat (goal >= 10x)\n",
-              seconds, rate, ms(engine.best), ms(engine.median), ms(first), ms(reference),
-              reference / engine.median);
+  std::printf(
+      "%4.0f s take at %d Hz: engine %8.1f ms (median %.1f ms, first call %.1f ms), "
+      "Praat %8.1f ms: engine %.1fx faster than Praat (goal >= 10x)\n",
+      seconds, rate, ms(engine.best), ms(engine.median), ms(first), ms(reference),
+      reference / engine.median);
 }
 
 void time_pipeline(const std::string& praat, const fs::path& dir) {
@@ -175,14 +182,27 @@ void time_pipeline(const std::string& praat, const fs::path& dir) {
   timing t = time_runs(20, pipeline);
   double reference = praat_process_seconds(praat, dir, take);
   const double goal = 0.030;
-  std::printf("band-file pipeline, 2 s take at %d Hz (read, enhance, write, read back): %.1f ms "
-              "(median %.1f ms), goal %.0f ms: %.1fx within the goal; "
-              "Praat's whole process for it %.0f ms\n",
-              rate, ms(t.best), ms(t.median), ms(goal), goal / t.median, ms(reference));
+  std::printf(
+      "band-file pipeline, 2 s take at %d Hz (read, enhance, write, read back): %.1f ms "
+      "(median %.1f ms), goal %.0f ms: %.1fx within the goal; "
+      "Praat's whole process for it %.0f ms\n",
+      rate, ms(t.best), ms(t.median), ms(goal), goal / t.median, ms(reference));
+}
+
+/// The system's load average over the last minute: the machine is shared,
+/// and both timings suffer alike when it is busy.
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one_minute;
+  in >> one_minute;
+  return one_minute.empty() ? "unknown" : one_minute;
 }
 
 int real_main() {
   std::string praat = find_praat();
+  std::printf(
+      "%u cores, load average %s before the run; wall-clock times, best and median of runs\n",
+      std::thread::hardware_concurrency(), load_average().c_str());
   fs::path dir = fs::temp_directory_path() / ("lemtaro-deepen-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   try {

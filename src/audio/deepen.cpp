@@ -1,12 +1,11 @@
 #include "audio/deepen.h"
 
 #include <fftw3.h>
-
 #include <immintrin.h>
 
 // SLEEF's header declares its AVX2 functions only when the whole file is
 // compiled for AVX2; the kernels that call them are compiled for AVX2 alone
-// and chosen at run time, so the two are declared here.
+// and chosen at run time, so the one we use is declared here.
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 extern "C" {
@@ -16,7 +15,6 @@ __m256d Sleef_expd4_u10avx2(__m256d);
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstddef>
 #include <initializer_list>
 #include <map>
@@ -34,7 +32,8 @@ namespace {
 /// An array from fftw_malloc, aligned as FFTW's plans expect.
 template <typename T>
 struct fftw_array {
-  explicit fftw_array(std::size_t count) : data(static_cast<T*>(fftw_malloc(sizeof(T) * std::max<std::size_t>(count, 1)))) {
+  explicit fftw_array(std::size_t count)
+      : data(static_cast<T*>(fftw_malloc(sizeof(T) * std::max<std::size_t>(count, 1)))) {
     if (!data) throw std::bad_alloc();
   }
   ~fftw_array() { fftw_free(data); }
@@ -47,8 +46,8 @@ struct fftw_array {
 /// life of the program; executing them with other arrays of the same
 /// alignment is safe from several threads at once.
 struct fft_plans {
-  fftw_plan forward = nullptr;           // N reals -> N/2+1 complex
-  fftw_plan backward = nullptr;          // N/2+1 complex -> N reals (unnormalised, destroys its input)
+  fftw_plan forward = nullptr;   // N reals -> N/2+1 complex
+  fftw_plan backward = nullptr;  // N/2+1 complex -> N reals (unnormalised, destroys its input)
   fftw_plan complex_backward = nullptr;  // N complex -> N complex, in place, unnormalised
 };
 
@@ -77,14 +76,17 @@ const fft_plans& plans_for(std::size_t n, plan_kind kind) {
     fftw_array<fftw_complex> spectrum(n / 2 + 1);
     fftw_plan forward = fftw_plan_dft_r2c_1d(size, real.data, spectrum.data, FFTW_ESTIMATE);
     fftw_plan backward = fftw_plan_dft_c2r_1d(size, spectrum.data, real.data, FFTW_ESTIMATE);
-    if (!forward || !backward) throw std::runtime_error("cannot plan a transform of " + std::to_string(n) + " points");
+    if (!forward || !backward)
+      throw std::runtime_error("cannot plan a transform of " + std::to_string(n) + " points");
     entry.backward = backward;
     entry.forward = forward;
   }
   if (kind == complex_inverse && !entry.complex_backward) {
     fftw_array<fftw_complex> complex(n);
-    entry.complex_backward = fftw_plan_dft_1d(size, complex.data, complex.data, FFTW_BACKWARD, FFTW_ESTIMATE);
-    if (!entry.complex_backward) throw std::runtime_error("cannot plan a transform of " + std::to_string(n) + " points");
+    entry.complex_backward =
+        fftw_plan_dft_1d(size, complex.data, complex.data, FFTW_BACKWARD, FFTW_ESTIMATE);
+    if (!entry.complex_backward)
+      throw std::runtime_error("cannot plan a transform of " + std::to_string(n) + " points");
   }
   return entry;
 }
@@ -107,10 +109,14 @@ double bark_to_hertz(double bark) { return 650 * std::sinh(bark / 7); }
 double pass_weight(double f, double low, double high, double smoothing, double nyquist) {
   const double half_pi_by_smoothing = smoothing > 0 ? std::numbers::pi / (2 * smoothing) : 0;
   if (low > 0 && f < low + smoothing) {
-    return f < low - smoothing ? 0 : 0.5 - 0.5 * std::cos(half_pi_by_smoothing * (f - (low - smoothing)));
+    return f < low - smoothing
+               ? 0
+               : 0.5 - 0.5 * std::cos(half_pi_by_smoothing * (f - (low - smoothing)));
   }
   if (high < nyquist && f > high - smoothing) {
-    return f > high + smoothing ? 0 : 0.5 + 0.5 * std::cos(half_pi_by_smoothing * (f - (high - smoothing)));
+    return f > high + smoothing
+               ? 0
+               : 0.5 + 0.5 * std::cos(half_pi_by_smoothing * (f - (high - smoothing)));
   }
   return 1;
 }
@@ -194,8 +200,8 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256d every_other(co
 /// The same, sixteen outputs at a time where no index wraps around: four
 /// independent sums keep the multiply-add unit busy.
 __attribute__((target("avx2,fma"))) void halve_rate_avx2(const half_band& f, const double* in,
-                                                         std::size_t count, double* out, std::size_t j_begin,
-                                                         std::size_t j_end) {
+                                                         std::size_t count, double* out,
+                                                         std::size_t j_begin, std::size_t j_end) {
   const std::size_t taps = f.odd_taps.size();
   // Block j..j+15 reads in[2j - 2 taps + 1] to in[2j + 2 taps + 30].
   std::size_t j = std::min(j_end, std::max(j_begin, taps));
@@ -228,8 +234,8 @@ __attribute__((target("avx2,fma"))) void halve_rate_avx2(const half_band& f, con
 /// Halves the rate of the circular signal `in` (`count` samples, a power of
 /// two) into `out` (count / 2 samples); outputs `skip_begin`..`skip_end`-1
 /// are set to 0 instead.
-void halve_rate(const half_band& f, const double* in, std::size_t count, double* out, std::size_t skip_begin,
-                std::size_t skip_end) {
+void halve_rate(const half_band& f, const double* in, std::size_t count, double* out,
+                std::size_t skip_begin, std::size_t skip_end) {
   auto halve = has_avx2 ? halve_rate_avx2 : halve_rate_scalar;
   skip_end = std::max(skip_begin, skip_end);
   halve(f, in, count, out, 0, skip_begin);
@@ -247,7 +253,8 @@ void double_rate_scalar(const half_band& f, const double* in, std::size_t count,
     out[i - first] = in[j];
     if (i + 1 >= last) break;
     double y = 0;
-    for (std::size_t p = 0; p < taps; ++p) y += f.odd_taps[p] * (in[(j - p) & mask] + in[(j + 1 + p) & mask]);
+    for (std::size_t p = 0; p < taps; ++p)
+      y += f.odd_taps[p] * (in[(j - p) & mask] + in[(j + 1 + p) & mask]);
     out[i + 1 - first] = 2 * y;
   }
 }
@@ -255,8 +262,8 @@ void double_rate_scalar(const half_band& f, const double* in, std::size_t count,
 /// The same, thirty-two samples at a time where no index wraps around: four
 /// independent sums keep the multiply-add unit busy.
 __attribute__((target("avx2,fma"))) void double_rate_avx2(const half_band& f, const double* in,
-                                                          std::size_t count, double* out, std::size_t first,
-                                                          std::size_t last) {
+                                                          std::size_t count, double* out,
+                                                          std::size_t first, std::size_t last) {
   const std::size_t taps = f.odd_taps.size();
   // Samples i..i+31 read in[i/2 - taps + 1] to in[i/2 + taps + 15].
   std::size_t i = std::min(last, std::max(first, 2 * taps));
@@ -265,15 +272,19 @@ __attribute__((target("avx2,fma"))) void double_rate_avx2(const half_band& f, co
   for (; i / 2 + taps + 16 <= count && i + 32 <= last; i += 32) {
     const double* x = in + i / 2;
     double* o = out + (i - first);
-    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
+    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(),
+            s3 = _mm256_setzero_pd();
     for (std::size_t p = 0; p < taps; ++p) {
       const __m256d tap = _mm256_broadcast_sd(&f.odd_taps[p]);
       const double* left = x - p;
       const double* right = x + 1 + p;
       s0 = _mm256_fmadd_pd(tap, _mm256_add_pd(_mm256_loadu_pd(left), _mm256_loadu_pd(right)), s0);
-      s1 = _mm256_fmadd_pd(tap, _mm256_add_pd(_mm256_loadu_pd(left + 4), _mm256_loadu_pd(right + 4)), s1);
-      s2 = _mm256_fmadd_pd(tap, _mm256_add_pd(_mm256_loadu_pd(left + 8), _mm256_loadu_pd(right + 8)), s2);
-      s3 = _mm256_fmadd_pd(tap, _mm256_add_pd(_mm256_loadu_pd(left + 12), _mm256_loadu_pd(right + 12)), s3);
+      s1 = _mm256_fmadd_pd(
+          tap, _mm256_add_pd(_mm256_loadu_pd(left + 4), _mm256_loadu_pd(right + 4)), s1);
+      s2 = _mm256_fmadd_pd(
+          tap, _mm256_add_pd(_mm256_loadu_pd(left + 8), _mm256_loadu_pd(right + 8)), s2);
+      s3 = _mm256_fmadd_pd(
+          tap, _mm256_add_pd(_mm256_loadu_pd(left + 12), _mm256_loadu_pd(right + 12)), s3);
     }
     const __m256d sums[4] = {s0, s1, s2, s3};
     for (int v = 0; v < 4; ++v) {
@@ -288,8 +299,8 @@ __attribute__((target("avx2,fma"))) void double_rate_avx2(const half_band& f, co
 
 /// Samples `first`..`last`-1 (`first` even) of doubling the rate of the
 /// circular signal `in` (`count` samples, a power of two), into out[0..last-first).
-void double_rate(const half_band& f, const double* in, std::size_t count, double* out, std::size_t first,
-                 std::size_t last) {
+void double_rate(const half_band& f, const double* in, std::size_t count, double* out,
+                 std::size_t first, std::size_t last) {
   (has_avx2 ? double_rate_avx2 : double_rate_scalar)(f, in, count, out, first, last);
 }
 
@@ -332,7 +343,8 @@ double* bring_down(const rate_steps& steps, double* from, std::size_t count, dou
 /// Brings the circular coarse signal in `from` back up through `steps` but
 /// the last, using the two spare arrays in turn; gives where it ends: the
 /// signal at half the full rate, or at the full rate if there are no steps.
-const double* bring_up_to_half(const rate_steps& steps, const double* from, double* const spare[2]) {
+const double* bring_up_to_half(const rate_steps& steps, const double* from,
+                               double* const spare[2]) {
   std::size_t count = steps.coarse_size;
   for (std::size_t s = steps.halvings.size(); s-- > 1;) {
     double* next = from == spare[0] ? spare[1] : spare[0];
@@ -345,8 +357,8 @@ const double* bring_up_to_half(const rate_steps& steps, const double* from, doub
 
 /// Samples `first`..`last`-1 (`first` even) at the full rate of the signal
 /// `half` given by bring_up_to_half, into out[0..last-first).
-void last_step_up(const rate_steps& steps, std::size_t size, const double* half, double* out, std::size_t first,
-                  std::size_t last) {
+void last_step_up(const rate_steps& steps, std::size_t size, const double* half, double* out,
+                  std::size_t first, std::size_t last) {
   if (steps.halvings.empty()) {
     std::copy(half + first, half + last, out);
   } else {
@@ -377,7 +389,8 @@ std::vector<band> bark_bands(const deepen_settings& s, double bin_hz, std::size_
     double bark = hertz_to_bark(low);
     double high = std::min(bark_to_hertz(bark + 1), s.to_hz);
     double middle = bark + 0.5;
-    double ceiling = 1 + (maximum_factor - 1) * (0.5 - 0.5 * std::cos(std::numbers::pi * middle / 13));
+    double ceiling =
+        1 + (maximum_factor - 1) * (0.5 - 0.5 * std::cos(std::numbers::pi * middle / 13));
     bands.push_back({low, high, ceiling, bin_at(low - s.band_smoothing_hz, std::floor),
                      bin_at(high + s.band_smoothing_hz, std::ceil)});
     low = high;
@@ -409,9 +422,12 @@ struct shared_input {
 /// Scratch arrays of one worker for transforms of `size` points.
 struct worker_buffers {
   explicit worker_buffers(std::size_t size)
-      : band(size), work(size), spare{fftw_array<double>(size / 2 + 1), fftw_array<double>(size / 2 + 1),
-                                      fftw_array<double>(size / 2 + 1), fftw_array<double>(size / 2 + 1)},
-        spectrum(size / 2 + 1), sum(size) {}
+      : band(size),
+        work(size),
+        spare{fftw_array<double>(size / 2 + 1), fftw_array<double>(size / 2 + 1),
+              fftw_array<double>(size / 2 + 1), fftw_array<double>(size / 2 + 1)},
+        spectrum(size / 2 + 1),
+        sum(size) {}
   fftw_array<double> band, work;
   fftw_array<double> spare[4];
   fftw_array<fftw_complex> spectrum;
@@ -420,7 +436,8 @@ struct worker_buffers {
 
 /// Everything one call needs beyond the take, for transforms of `size` points.
 struct workspace {
-  explicit workspace(std::size_t size) : size(size), spectrum(size / 2 + 1), first(size), second(size) {}
+  explicit workspace(std::size_t size)
+      : size(size), spectrum(size / 2 + 1), first(size), second(size) {}
   std::size_t size;
   fftw_array<fftw_complex> spectrum;
   worker_buffers first, second;
@@ -454,7 +471,9 @@ void make_band_full(const shared_input& in, const band& bd, worker_buffers& b) {
   const double inverse_size = 1.0 / static_cast<double>(in.size);
   std::fill(&spec[0][0], &spec[bd.first_bin][0], 0.0);
   for (std::size_t k = bd.first_bin; k <= bd.last_bin; ++k) {
-    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz, in.smoothing_hz, in.nyquist_hz) * inverse_size;
+    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz,
+                           in.smoothing_hz, in.nyquist_hz) *
+               inverse_size;
     spec[k][0] = in.spectrum[k][0] * w;
     spec[k][1] = in.spectrum[k][1] * w;
   }
@@ -465,7 +484,8 @@ void make_band_full(const shared_input& in, const band& bd, worker_buffers& b) {
 /// Whether the band can be made on the coarse grid: it must fit there and
 /// touch neither 0 Hz nor the Nyquist frequency.
 bool fits_coarse_grid(const shared_input& in, const band& bd) {
-  if (in.band_steps.halvings.empty() || bd.first_bin == 0 || bd.last_bin >= in.bins - 1) return false;
+  if (in.band_steps.halvings.empty() || bd.first_bin == 0 || bd.last_bin >= in.bins - 1)
+    return false;
   std::size_t centre = (bd.first_bin + bd.last_bin) / 2;
   return centre - bd.first_bin <= in.band_reach_bins && bd.last_bin - centre <= in.band_reach_bins;
 }
@@ -496,8 +516,9 @@ __attribute__((target("avx2,fma"))) __m256d log_avx2(__m256d x) {
   // Split off the exponent, folding mantissas above sqrt(2) into the next one.
   const __m256i mantissa_bits = _mm256_and_si256(bits, _mm256_set1_epi64x(0x000fffffffffffffLL));
   const __m256i above = _mm256_cmpgt_epi64(mantissa_bits, _mm256_set1_epi64x(0x0006a09e667f3bcdLL));
-  const __m256i exponent_of_m = _mm256_sub_epi64(_mm256_set1_epi64x(0x3ff0000000000000LL),
-                                                 _mm256_and_si256(above, _mm256_set1_epi64x(0x0010000000000000LL)));
+  const __m256i exponent_of_m =
+      _mm256_sub_epi64(_mm256_set1_epi64x(0x3ff0000000000000LL),
+                       _mm256_and_si256(above, _mm256_set1_epi64x(0x0010000000000000LL)));
   const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(mantissa_bits, exponent_of_m));
   const __m256i e_int = _mm256_sub_epi64(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(1023));
   const __m256i e_adjusted = _mm256_sub_epi64(e_int, above);  // above is -1 where folded
@@ -510,23 +531,27 @@ __attribute__((target("avx2,fma"))) __m256d log_avx2(__m256d x) {
   const __m256d s = _mm256_div_pd(f, _mm256_add_pd(_mm256_set1_pd(2.0), f));
   const __m256d z = _mm256_mul_pd(s, s);
   const __m256d w = _mm256_mul_pd(z, z);
-  __m256d t1 = _mm256_fmadd_pd(w, _mm256_set1_pd(1.531383769920937332e-01), _mm256_set1_pd(2.222219843214978396e-01));
+  __m256d t1 = _mm256_fmadd_pd(w, _mm256_set1_pd(1.531383769920937332e-01),
+                               _mm256_set1_pd(2.222219843214978396e-01));
   t1 = _mm256_fmadd_pd(w, t1, _mm256_set1_pd(3.999999999940941908e-01));
   t1 = _mm256_mul_pd(w, t1);
-  __m256d t2 = _mm256_fmadd_pd(w, _mm256_set1_pd(1.479819860511658591e-01), _mm256_set1_pd(1.818357216161805012e-01));
+  __m256d t2 = _mm256_fmadd_pd(w, _mm256_set1_pd(1.479819860511658591e-01),
+                               _mm256_set1_pd(1.818357216161805012e-01));
   t2 = _mm256_fmadd_pd(w, t2, _mm256_set1_pd(2.857142874366239149e-01));
   t2 = _mm256_fmadd_pd(w, t2, _mm256_set1_pd(6.666666666666735130e-01));
   t2 = _mm256_mul_pd(z, t2);
   const __m256d r = _mm256_add_pd(t2, t1);
   const __m256d half_f_squared = _mm256_mul_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(f, f));
-  const __m256d ln2_hi = _mm256_set1_pd(6.93147180369123816490e-01), ln2_lo = _mm256_set1_pd(1.90821492927058770002e-10);
+  const __m256d ln2_hi = _mm256_set1_pd(6.93147180369123816490e-01),
+                ln2_lo = _mm256_set1_pd(1.90821492927058770002e-10);
   // e ln2_hi - ((hfsq - (s (hfsq + R) + e ln2_lo)) - f)
   __m256d inner = _mm256_fmadd_pd(s, _mm256_add_pd(half_f_squared, r), _mm256_mul_pd(e, ln2_lo));
   inner = _mm256_sub_pd(_mm256_sub_pd(half_f_squared, inner), f);
   return _mm256_fmsub_pd(e, ln2_hi, inner);
 }
 
-__attribute__((target("avx2,fma"))) void log_intensity_avx2(const double* band, double* out, std::size_t count) {
+__attribute__((target("avx2,fma"))) void log_intensity_avx2(const double* band, double* out,
+                                                            std::size_t count) {
   const __m256d floor = _mm256_set1_pd(1e-6);
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
@@ -537,8 +562,9 @@ __attribute__((target("avx2,fma"))) void log_intensity_avx2(const double* band, 
   log_intensity_scalar(band + i, out + i, count - i);
 }
 
-__attribute__((target("avx2,fma"))) void add_deepened_avx2(const double* band, const double* log_power,
-                                                           double ceiling, double minus, double* sum,
+__attribute__((target("avx2,fma"))) void add_deepened_avx2(const double* band,
+                                                           const double* log_power, double ceiling,
+                                                           double minus, double* sum,
                                                            std::size_t count) {
   const __m256d c = _mm256_set1_pd(ceiling), m = _mm256_set1_pd(minus);
   std::size_t i = 0;
@@ -553,15 +579,16 @@ __attribute__((target("avx2,fma"))) void add_deepened_avx2(const double* band, c
 
 /// e^(2 pi i centre t / size), exactly rounded.
 void turn(std::size_t centre, std::size_t t, std::size_t size, double& re, double& im) {
-  double phase = 2 * std::numbers::pi * static_cast<double>((centre * t) % size) / static_cast<double>(size);
+  double phase =
+      2 * std::numbers::pi * static_cast<double>((centre * t) % size) / static_cast<double>(size);
   re = std::cos(phase);
   im = std::sin(phase);
 }
 
 /// out[t] = 2 Re((z_re[t] + i z_im[t]) base step[t]) for t < count, where
 /// base and step[t] are turns.
-void shift_up_scalar(const double* z_re, const double* z_im, double* out, std::size_t count, double base_re,
-                     double base_im, const double* step_re, const double* step_im) {
+void shift_up_scalar(const double* z_re, const double* z_im, double* out, std::size_t count,
+                     double base_re, double base_im, const double* step_re, const double* step_im) {
   for (std::size_t t = 0; t < count; ++t) {
     double rotate_re = base_re * step_re[t] - base_im * step_im[t];
     double rotate_im = base_re * step_im[t] + base_im * step_re[t];
@@ -569,9 +596,11 @@ void shift_up_scalar(const double* z_re, const double* z_im, double* out, std::s
   }
 }
 
-__attribute__((target("avx2,fma"))) void shift_up_avx2(const double* z_re, const double* z_im, double* out,
-                                                       std::size_t count, double base_re, double base_im,
-                                                       const double* step_re, const double* step_im) {
+__attribute__((target("avx2,fma"))) void shift_up_avx2(const double* z_re, const double* z_im,
+                                                       double* out, std::size_t count,
+                                                       double base_re, double base_im,
+                                                       const double* step_re,
+                                                       const double* step_im) {
   const __m256d two = _mm256_set1_pd(2), br = _mm256_set1_pd(base_re), bi = _mm256_set1_pd(base_im);
   std::size_t t = 0;
   for (; t + 4 <= count; t += 4) {
@@ -582,7 +611,8 @@ __attribute__((target("avx2,fma"))) void shift_up_avx2(const double* z_re, const
                                       _mm256_mul_pd(_mm256_loadu_pd(z_im + t), rotate_im));
     _mm256_storeu_pd(out + t, _mm256_mul_pd(two, product));
   }
-  shift_up_scalar(z_re + t, z_im + t, out + t, count - t, base_re, base_im, step_re + t, step_im + t);
+  shift_up_scalar(z_re + t, z_im + t, out + t, count - t, base_re, base_im, step_re + t,
+                  step_im + t);
 }
 
 /// The band alone into `b.band`, all `size` samples: shifted down by its
@@ -596,7 +626,9 @@ void make_band_coarse(const shared_input& in, const band& bd, worker_buffers& b)
   fftw_complex* z = b.spectrum.data;  // `coarse` complex values
   std::fill(&z[0][0], &z[coarse][0], 0.0);
   for (std::size_t k = bd.first_bin; k <= bd.last_bin; ++k) {
-    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz, in.smoothing_hz, in.nyquist_hz) * inverse_size;
+    double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz,
+                           in.smoothing_hz, in.nyquist_hz) *
+               inverse_size;
     std::size_t m = (k + coarse - centre) % coarse;
     z[m][0] = in.spectrum[k][0] * w;
     z[m][1] = in.spectrum[k][1] * w;
@@ -631,7 +663,8 @@ void make_band_coarse(const shared_input& in, const band& bd, worker_buffers& b)
     double base_re, base_im;
     turn(centre, start, in.size, base_re, base_im);
     double* band = b.band.data + start;
-    (has_avx2 ? shift_up_avx2 : shift_up_scalar)(z_re, z_im, band, count, base_re, base_im, step_re, step_im);
+    (has_avx2 ? shift_up_avx2 : shift_up_scalar)(z_re, z_im, band, count, base_re, base_im, step_re,
+                                                 step_im);
     (has_avx2 ? log_intensity_avx2 : log_intensity_scalar)(band, b.work.data + start, count);
   }
 }
@@ -640,9 +673,11 @@ void make_band_coarse(const shared_input& in, const band& bd, worker_buffers& b)
 /// modulations; gives them as bring_up_to_half does.
 const double* filter_modulations(const shared_input& in, worker_buffers& b) {
   double* down_spare[2] = {b.spare[0].data, b.spare[1].data};
-  double* coarse = bring_down(in.contour_steps, b.work.data, in.size, down_spare, in.unheard_begin, in.unheard_end);
+  double* coarse = bring_down(in.contour_steps, b.work.data, in.size, down_spare, in.unheard_begin,
+                              in.unheard_end);
   fftw_complex* spec = b.spectrum.data;
-  const std::size_t coarse_bins = in.contour_steps.coarse_size / 2 + 1, kept = in.modulation_filter.size();
+  const std::size_t coarse_bins = in.contour_steps.coarse_size / 2 + 1,
+                    kept = in.modulation_filter.size();
   fftw_execute_dft_r2c(in.contour_plans->forward, coarse, spec);
   for (std::size_t k = 0; k < kept; ++k) {
     spec[k][0] *= in.modulation_filter[k];
@@ -672,8 +707,8 @@ void deepen_one_band(const shared_input& in, const band& bd, bool less_band, wor
   for (std::size_t start = 0; start < in.n; start += full_rate_block) {
     const std::size_t count = std::min(full_rate_block, in.n - start);
     last_step_up(in.contour_steps, in.size, half, contour, start, start + count);
-    (has_avx2 ? add_deepened_avx2 : add_deepened_scalar)(b.band.data + start, contour, bd.ceiling,
-                                                           less_band ? 1.0 : 0.0, b.sum.data + start, count);
+    (has_avx2 ? add_deepened_avx2 : add_deepened_scalar)(
+        b.band.data + start, contour, bd.ceiling, less_band ? 1.0 : 0.0, b.sum.data + start, count);
   }
 }
 
@@ -683,7 +718,8 @@ void add_outside_band(const shared_input& in, const deepen_settings& s, worker_b
   const double inverse_size = 1.0 / static_cast<double>(in.size);
   for (std::size_t k = 0; k < in.bins; ++k) {
     double f = static_cast<double>(k) * in.bin_hz;
-    double w = (1 - pass_weight(f, s.from_hz, s.to_hz, s.band_smoothing_hz, in.nyquist_hz)) * inverse_size;
+    double w =
+        (1 - pass_weight(f, s.from_hz, s.to_hz, s.band_smoothing_hz, in.nyquist_hz)) * inverse_size;
     spec[k][0] = in.spectrum[k][0] * w;
     spec[k][1] = in.spectrum[k][1] * w;
   }
@@ -698,12 +734,16 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 void check_deepen_settings(const deepen_settings& s) {
-  check(std::isfinite(s.enhancement_db) && s.enhancement_db >= 0, "enhancement must be 0 dB or more");
+  check(std::isfinite(s.enhancement_db) && s.enhancement_db >= 0,
+        "enhancement must be 0 dB or more");
   check(std::isfinite(s.from_hz) && s.from_hz >= 0, "from frequency must be 0 Hz or more");
   check(std::isfinite(s.to_hz) && s.to_hz > s.from_hz, "to frequency must be above from frequency");
-  check(std::isfinite(s.slow_modulation_hz) && s.slow_modulation_hz > 0, "slow modulation must be above 0 Hz");
-  check(std::isfinite(s.fast_modulation_hz) && s.fast_modulation_hz > 0, "fast modulation must be above 0 Hz");
-  check(std::isfinite(s.band_smoothing_hz) && s.band_smoothing_hz >= 0, "band smoothing must be 0 Hz or more");
+  check(std::isfinite(s.slow_modulation_hz) && s.slow_modulation_hz > 0,
+        "slow modulation must be above 0 Hz");
+  check(std::isfinite(s.fast_modulation_hz) && s.fast_modulation_hz > 0,
+        "fast modulation must be above 0 Hz");
+  check(std::isfinite(s.band_smoothing_hz) && s.band_smoothing_hz >= 0,
+        "band smoothing must be 0 Hz or more");
 }
 
 std::vector<double> deepen_band_modulation(std::span<const double> samples, double rate,
@@ -729,7 +769,8 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
 
   const std::vector<band> bands = bark_bands(settings, bin_hz, bins);
   double widest = 0;
-  for (const band& bd : bands) widest = std::max(widest, static_cast<double>(bd.last_bin - bd.first_bin) * bin_hz);
+  for (const band& bd : bands)
+    widest = std::max(widest, static_cast<double>(bd.last_bin - bd.first_bin) * bin_hz);
   in.band_steps = steps_down(rate, size, widest / 2 + 2 * bin_hz);
   in.band_plans = &plans_for(in.band_steps.coarse_size, complex_inverse);
   in.band_reach_bins = static_cast<std::size_t>(std::floor((widest / 2 + 2 * bin_hz) / bin_hz));
@@ -738,12 +779,15 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
   // below 1e-21. Its response in time, a difference of two Gaussians, is
   // below 1e-21 of its peak from `reach_seconds` on.
   const double alpha = std::sqrt(std::log(2.0));
-  const double kept_hz = 7 * std::max(settings.fast_modulation_hz, settings.slow_modulation_hz) / alpha;
+  const double kept_hz =
+      7 * std::max(settings.fast_modulation_hz, settings.slow_modulation_hz) / alpha;
   in.contour_steps = steps_down(rate, size, kept_hz);
   const double reach_seconds =
-      7 * alpha / (std::numbers::pi * std::min(settings.fast_modulation_hz, settings.slow_modulation_hz));
+      7 * alpha /
+      (std::numbers::pi * std::min(settings.fast_modulation_hz, settings.slow_modulation_hz));
   // A margin of the half-band filters' reach too, at their coarsest.
-  const double margin = std::ceil(reach_seconds * rate) + 64.0 * static_cast<double>(size / in.contour_steps.coarse_size);
+  const double margin = std::ceil(reach_seconds * rate) +
+                        64.0 * static_cast<double>(size / in.contour_steps.coarse_size);
   in.unheard_begin = in.unheard_end = size;
   if (static_cast<double>(size - n) > 2 * margin) {
     in.unheard_begin = n + static_cast<std::size_t>(margin);
@@ -753,7 +797,8 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
   for (std::size_t k = 0; k <= in.contour_steps.coarse_size / 2; ++k) {
     double f = static_cast<double>(k) * bin_hz;
     if (f > kept_hz) break;
-    double fast = alpha * f / settings.fast_modulation_hz, slow = alpha * f / settings.slow_modulation_hz;
+    double fast = alpha * f / settings.fast_modulation_hz,
+           slow = alpha * f / settings.slow_modulation_hz;
     double h = std::exp(-fast * fast) - std::exp(-slow * slow);
     // The factor 5 turns the filtered log contour into ln(10^(dB / 2)).
     in.modulation_filter.push_back(5 * h / static_cast<double>(in.contour_steps.coarse_size));
@@ -785,7 +830,8 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
   std::fill_n(second.sum.data, n, 0.0);
 
   auto run_share = [&](worker_buffers& buffers, std::size_t start) {
-    for (std::size_t i = start; i < bands.size(); i += 2) deepen_one_band(in, bands[i], bands_tile, buffers);
+    for (std::size_t i = start; i < bands.size(); i += 2)
+      deepen_one_band(in, bands[i], bands_tile, buffers);
   };
   std::thread helper([&] {
     if (!bands_tile) add_outside_band(in, settings, second);

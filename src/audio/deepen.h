@@ -13,9 +13,9 @@ namespace lemtaro {
 /// The command's six settings, in the order Praat takes them; the defaults are
 /// the program's own values.
 struct deepen_settings {
-  double enhancement_db = 20;    // deepening of the band's modulation
-  double from_hz = 3000;         // lower edge of the enhanced band
-  double to_hz = 8000;           // upper edge of the enhanced band
+  double enhancement_db = 20;  // deepening of the band's modulation
+  double from_hz = 3000;       // lower edge of the enhanced band
+  double to_hz = 8000;         // upper edge of the enhanced band
   double slow_modulation_hz = 3;
   double fast_modulation_hz = 30;
   double band_smoothing_hz = 100;

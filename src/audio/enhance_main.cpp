@@ -49,7 +49,8 @@ double parse_number(const std::string& option, const std::string& text) {
   errno = 0;
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) {
+  if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE ||
+      !std::isfinite(value)) {
     throw usage_error(option + " needs a number, not \"" + text + "\"");
   }
   return value;
@@ -118,7 +119,8 @@ options parse_options(const std::vector<std::string>& args) {
   return o;
 }
 
-void enhance_take(const std::string& take, const std::string& band, const lemtaro::deepen_settings& settings) {
+void enhance_take(const std::string& take, const std::string& band,
+                  const lemtaro::deepen_settings& settings) {
   int rate = 0;
   std::vector<double> samples = lemtaro::read_wav_real(take, rate);
   std::vector<double> enhanced = lemtaro::enhance_for_band_file(samples, rate, settings);
@@ -156,4 +158,6 @@ int real_main(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return real_main(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  return real_main(std::vector<std::string>(argv + 1, argv + argc));
+}

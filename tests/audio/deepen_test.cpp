@@ -45,7 +45,7 @@ std::vector<double> vowel(double rate, double seconds) {
     double f0 = 120 + 20 * std::sin(2 * pi * 0.7 * t);
     phase += 2 * pi * f0 / rate;
     double f2 = 1200 + 600 * std::sin(2 * pi * 0.5 * t);
-    const double formants[][3] = {{700, 90, 1.0}, {f2, 110, 0.7}, {2600, 160, 0.3},
+    const double formants[][3] = {{700, 90, 1.0},    {f2, 110, 0.7},    {2600, 160, 0.3},
                                   {3400, 200, 0.25}, {4500, 250, 0.15}, {6200, 400, 0.08}};
     double sum = 0;
     for (int h = 1; h * f0 < 0.45 * rate; ++h) {
@@ -77,7 +77,9 @@ std::vector<double> bursts_of_noise(double rate, double seconds, unsigned seed) 
   return x;
 }
 
-std::vector<double> noise_bursts(double rate, double seconds) { return bursts_of_noise(rate, seconds, 1); }
+std::vector<double> noise_bursts(double rate, double seconds) {
+  return bursts_of_noise(rate, seconds, 1);
+}
 
 /// An exponential sweep from 100 Hz to 45% of the rate, with a 5 Hz tremolo.
 std::vector<double> chirp(double rate, double seconds) {
@@ -167,11 +169,11 @@ void run_praat(const fs::path& dir, const fs::path& take, const fs::path& out,
     text << v;
     return text.str();
   };
-  auto result = run_process({praat, "--run", script.string(), take.string(), out.string(),
-                             number(s.enhancement_db), number(s.from_hz), number(s.to_hz),
-                             number(s.slow_modulation_hz), number(s.fast_modulation_hz),
-                             number(s.band_smoothing_hz)},
-                            dir);
+  auto result = run_process(
+      {praat, "--run", script.string(), take.string(), out.string(), number(s.enhancement_db),
+       number(s.from_hz), number(s.to_hz), number(s.slow_modulation_hz),
+       number(s.fast_modulation_hz), number(s.band_smoothing_hz)},
+      dir);
   ASSERT_EQ(result.exit_status, 0) << "praat failed on " << take << ":\n" << result.err;
 }
 
@@ -237,10 +239,11 @@ TEST_P(deepen_against_praat, band_file_within_one_step_of_praat_on_every_sample)
     signal_energy += double(expected[i]) * expected[i];
     difference_energy += double(d) * d;
   }
-  double snr_db = difference_energy > 0 ? 10 * std::log10(signal_energy / difference_energy) : INFINITY;
-  std::cout << "[ " << c.name << " ] max difference " << max_difference << " step(s), "
-            << differing << " of " << got.size() << " samples differ, signal to difference "
-            << snr_db << " dB\n";
+  double snr_db =
+      difference_energy > 0 ? 10 * std::log10(signal_energy / difference_energy) : INFINITY;
+  std::cout << "[ " << c.name << " ] max difference " << max_difference << " step(s), " << differing
+            << " of " << got.size() << " samples differ, signal to difference " << snr_db
+            << " dB\n";
   EXPECT_LE(max_difference, 1) << "first at sample " << first_bad << ": program "
                                << (first_bad < got.size() ? got[first_bad] : 0) << ", Praat "
                                << (first_bad < got.size() ? expected[first_bad] : 0);
@@ -257,13 +260,24 @@ const praat_case praat_cases[] = {
     {"chirp_22050_int16_short", chirp, 22050, sample_type::int16, 0.5, 0.9},
     {"speech_mix_44100_int16_3s", speech_mix, 44100, sample_type::int16, 3.0, 0.9},
     {"vowel_16000_int16_bands_to_nyquist", vowel, 16000, sample_type::int16, 1.0, 0.8},
-    {"noise_bursts_11025_int16_bands_past_nyquist", noise_bursts, 11025, sample_type::int16, 1.0, 0.7},
+    {"noise_bursts_11025_int16_bands_past_nyquist", noise_bursts, 11025, sample_type::int16, 1.0,
+     0.7},
     {"chirp_48000_float32_over_full_scale", chirp, 48000, sample_type::float32, 0.7, 1.3},
     // Praat's own defaults: twenty bands from 300 Hz.
-    {"speech_mix_44100_int16_praat_defaults", speech_mix, 44100, sample_type::int16, 0.6, 0.8,
+    {"speech_mix_44100_int16_praat_defaults",
+     speech_mix,
+     44100,
+     sample_type::int16,
+     0.6,
+     0.8,
      {20, 300, 8000, 3, 30, 100}},
     // Bands narrower than their smoothed edges, and a faster modulation.
-    {"speech_mix_22050_float32_overlapping_edges", speech_mix, 22050, sample_type::float32, 1.2, 0.7,
+    {"speech_mix_22050_float32_overlapping_edges",
+     speech_mix,
+     22050,
+     sample_type::float32,
+     1.2,
+     0.7,
      {12, 1000, 6000, 4, 250, 150}},
 };
 
@@ -335,7 +349,8 @@ TEST(level_for_band_file, brings_the_peak_to_099_by_at_most_the_capped_gain) {
     std::vector<double> x = c.in;
     level_for_band_file(x);
     ASSERT_EQ(x.size(), c.out.size()) << c.name;
-    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], c.out[i], 1e-12) << c.name << " sample " << i;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      EXPECT_NEAR(x[i], c.out[i], 1e-12) << c.name << " sample " << i;
   }
 }
 
@@ -367,7 +382,8 @@ TEST(deepen_band_modulation, rejects_bad_rates_and_settings) {
       {22050, {20, 3000, 8000, 3, 30, -1}},
       {22050, {20, 3000, INFINITY, 3, 30, 100}},
   };
-  for (const auto& c : cases) EXPECT_THROW(deepen_band_modulation(x, c.rate, c.settings), std::invalid_argument);
+  for (const auto& c : cases)
+    EXPECT_THROW(deepen_band_modulation(x, c.rate, c.settings), std::invalid_argument);
 }
 
 TEST(deepen_band_modulation, keeps_the_length_of_any_take) {
@@ -384,7 +400,8 @@ TEST(deepen_band_modulation, leaves_a_take_without_energy_in_the_band_as_it_is) 
   // A tone of 199 Hz on a bin of the transform has nothing between 2900 and
   // 8100 Hz.
   std::vector<double> x(8192);
-  for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.5 * std::sin(2 * pi * 74 * static_cast<double>(i) / 8192);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] = 0.5 * std::sin(2 * pi * 74 * static_cast<double>(i) / 8192);
   std::vector<double> out = deepen_band_modulation(x, 22050);
   double worst = 0;
   for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(out[i] - x[i]));

@@ -33,13 +33,13 @@ struct naming_case {
 TEST(band_path, cuts_the_file_name_before_its_first_dot) {
   const naming_case cases[] = {
       {"wav/0_L_5.wav", "wav/0_L_5_band.wav"},
-      {"wav/0_L_5.0.wav", "wav/0_L_5_band.wav"},        // a real item number
-      {"wav/S1.5_R_7.wav", "wav/S1_band.wav"},          // a dot in the subject cuts earlier
+      {"wav/0_L_5.0.wav", "wav/0_L_5_band.wav"},  // a real item number
+      {"wav/S1.5_R_7.wav", "wav/S1_band.wav"},    // a dot in the subject cuts earlier
       {"my.takes/S01_L_7.wav", "my.takes/S01_L_7_band.wav"},
       {"/tmp/a.b/c.d/S01_R_2.wav", "/tmp/a.b/c.d/S01_R_2_band.wav"},
       {"./wav/0_R_1.wav", "./wav/0_R_1_band.wav"},
-      {"S01_L_7.wav", "S01_L_7_band.wav"},              // no folder
-      {"wav/take", "wav/take_band.wav"},                // no dot at all
+      {"S01_L_7.wav", "S01_L_7_band.wav"},  // no folder
+      {"wav/take", "wav/take_band.wav"},    // no dot at all
       {"wav/.hidden.wav", "wav/_band.wav"},
   };
   for (const auto& [take, band] : cases) EXPECT_EQ(band_path(take), band) << "take " << take;
@@ -64,13 +64,15 @@ std::vector<double> short_vowel(int rate, double seconds) {
 void write_take(const fs::path& path, int rate, double seconds) {
   std::vector<double> x = short_vowel(rate, seconds);
   std::vector<std::int16_t> ints(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) ints[i] = static_cast<std::int16_t>(std::lround(x[i] * 32767));
+  for (std::size_t i = 0; i < x.size(); ++i)
+    ints[i] = static_cast<std::int16_t>(std::lround(x[i] * 32767));
   fs::create_directories(path.parent_path());
   write_wav(path.string(), sound{rate, std::move(ints)});
 }
 
 /// The band file the library makes for `take` with `settings`, as 16-bit samples.
-std::vector<std::int16_t> expected_band(const fs::path& take, const deepen_settings& settings = {}) {
+std::vector<std::int16_t> expected_band(const fs::path& take,
+                                        const deepen_settings& settings = {}) {
   int rate = 0;
   std::vector<double> samples = read_wav_real(take.string(), rate);
   std::vector<std::int16_t> ints;
@@ -101,8 +103,8 @@ TEST_F(enhance_cli, writes_each_band_file_beside_its_take_and_goes_on_past_unrea
   write_take(dir.path / "wav.2024/S01_R_7.wav", 44100, 0.4);
   write_file(dir.path / "wav.2024/broken.wav", "RIFF, but not really a WAV file");
 
-  process_result r = enhance(dir.path, {"wav.2024/S01_L_7.0.wav", "wav.2024/missing.wav", "wav.2024/S01_R_7.wav",
-                                        "wav.2024/broken.wav"});
+  process_result r = enhance(dir.path, {"wav.2024/S01_L_7.0.wav", "wav.2024/missing.wav",
+                                        "wav.2024/S01_R_7.wav", "wav.2024/broken.wav"});
 
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.out,
@@ -115,7 +117,8 @@ TEST_F(enhance_cli, writes_each_band_file_beside_its_take_and_goes_on_past_unrea
   EXPECT_FALSE(fs::exists(dir.path / "wav.2024/broken_band.wav"));
 
   for (const auto& [take, band, take_rate] :
-       {std::tuple{"S01_L_7.0.wav", "S01_L_7_band.wav", 22050}, std::tuple{"S01_R_7.wav", "S01_R_7_band.wav", 44100}}) {
+       {std::tuple{"S01_L_7.0.wav", "S01_L_7_band.wav", 22050},
+        std::tuple{"S01_R_7.wav", "S01_R_7_band.wav", 44100}}) {
     int rate = 0;
     std::vector<std::int16_t> got = read_band(dir.path / "wav.2024" / band, rate);
     EXPECT_EQ(rate, take_rate) << band;
@@ -133,22 +136,24 @@ TEST_F(enhance_cli, all_readable_takes_exit_zero) {
 
 TEST_F(enhance_cli, writes_to_the_file_given_with_o_and_takes_the_settings) {
   write_take(dir.path / "wav/S01_L_7.wav", 22050, 0.5);
-  process_result r = enhance(dir.path, {"-o", "out/enhanced.wav", "--enhancement-db", "6", "--from=2000",
-                                        "--to", "7000", "--slow", "2", "--fast", "20", "--smoothing", "50",
-                                        "wav/S01_L_7.wav"});
+  process_result r = enhance(
+      dir.path, {"-o", "out/enhanced.wav", "--enhancement-db", "6", "--from=2000", "--to", "7000",
+                 "--slow", "2", "--fast", "20", "--smoothing", "50", "wav/S01_L_7.wav"});
   // The folder of the output must exist: the tool makes no folders.
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.err.find("out/enhanced.wav"), std::string::npos) << r.err;
 
   fs::create_directories(dir.path / "out");
-  r = enhance(dir.path, {"-o", "out/enhanced.wav", "--enhancement-db", "6", "--from=2000", "--to", "7000",
-                         "--slow", "2", "--fast", "20", "--smoothing", "50", "wav/S01_L_7.wav"});
+  r = enhance(dir.path,
+              {"-o", "out/enhanced.wav", "--enhancement-db", "6", "--from=2000", "--to", "7000",
+               "--slow", "2", "--fast", "20", "--smoothing", "50", "wav/S01_L_7.wav"});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "wav/S01_L_7.wav -> out/enhanced.wav\n");
   EXPECT_FALSE(fs::exists(dir.path / "wav/S01_L_7_band.wav"));
   int rate = 0;
   std::vector<std::int16_t> got = read_band(dir.path / "out/enhanced.wav", rate);
-  std::vector<std::int16_t> with_settings = expected_band(dir.path / "wav/S01_L_7.wav", {6, 2000, 7000, 2, 20, 50});
+  std::vector<std::int16_t> with_settings =
+      expected_band(dir.path / "wav/S01_L_7.wav", {6, 2000, 7000, 2, 20, 50});
   EXPECT_EQ(got, with_settings);
   EXPECT_NE(got, expected_band(dir.path / "wav/S01_L_7.wav"));
 }
@@ -157,7 +162,8 @@ TEST_F(enhance_cli, help_prints_the_usage) {
   process_result r = enhance(dir.path, {"--help"});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out.rfind("usage: lemtaro-enhance", 0), 0u) << r.out;
-  for (const char* option : {"-o", "--enhancement-db", "--from", "--to", "--slow", "--fast", "--smoothing"}) {
+  for (const char* option :
+       {"-o", "--enhancement-db", "--from", "--to", "--slow", "--fast", "--smoothing"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(r.err, "");
