@@ -445,8 +445,10 @@ struct workspace {
 
 // The arrays of the last call are kept for the next one of the same size:
 // takes come one after another at one length, and fresh arrays would cost
-// the kernel a page fault per 4 kB. Large ones are not kept.
-constexpr std::size_t largest_kept_workspace = std::size_t{1} << 22;
+// the kernel a page fault per 4 kB. Only those of everyday takes (up to about
+// 12 s at 22050 Hz, some 25 MB) are kept; a long take's would hold hundreds
+// of MB for the rest of the run.
+constexpr std::size_t largest_kept_workspace = std::size_t{1} << 18;
 std::mutex kept_mutex;
 std::unique_ptr<workspace> kept_workspace;
 
