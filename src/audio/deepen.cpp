@@ -469,18 +469,18 @@ void keep_workspace(std::unique_ptr<workspace> w) {
 /// The band alone into `b.band`, all `size` samples, with a transform of
 /// the full length.
 void make_band_full(const shared_input& in, const band& bd, worker_buffers& b) {
-  fftw_complex* spec = b.spectrum.data;
+  fftw_complex* bins_out = b.spectrum.data;
   const double inverse_size = 1.0 / static_cast<double>(in.size);
-  std::fill(&spec[0][0], &spec[bd.first_bin][0], 0.0);
+  std::fill(&bins_out[0][0], &bins_out[bd.first_bin][0], 0.0);
   for (std::size_t k = bd.first_bin; k <= bd.last_bin; ++k) {
     double w = pass_weight(static_cast<double>(k) * in.bin_hz, bd.low_hz, bd.high_hz,
                            in.smoothing_hz, in.nyquist_hz) *
                inverse_size;
-    spec[k][0] = in.spectrum[k][0] * w;
-    spec[k][1] = in.spectrum[k][1] * w;
+    bins_out[k][0] = in.spectrum[k][0] * w;
+    bins_out[k][1] = in.spectrum[k][1] * w;
   }
-  std::fill(&spec[bd.last_bin + 1][0], &spec[in.bins][0], 0.0);
-  fftw_execute_dft_c2r(in.plans->backward, spec, b.band.data);
+  std::fill(&bins_out[bd.last_bin + 1][0], &bins_out[in.bins][0], 0.0);
+  fftw_execute_dft_c2r(in.plans->backward, bins_out, b.band.data);
 }
 
 /// Whether the band can be made on the coarse grid: it must fit there and
@@ -677,16 +677,16 @@ const double* filter_modulations(const shared_input& in, worker_buffers& b) {
   double* down_spare[2] = {b.spare[0].data, b.spare[1].data};
   double* coarse = bring_down(in.contour_steps, b.work.data, in.size, down_spare, in.unheard_begin,
                               in.unheard_end);
-  fftw_complex* spec = b.spectrum.data;
+  fftw_complex* bins_out = b.spectrum.data;
   const std::size_t coarse_bins = in.contour_steps.coarse_size / 2 + 1,
                     kept = in.modulation_filter.size();
-  fftw_execute_dft_r2c(in.contour_plans->forward, coarse, spec);
+  fftw_execute_dft_r2c(in.contour_plans->forward, coarse, bins_out);
   for (std::size_t k = 0; k < kept; ++k) {
-    spec[k][0] *= in.modulation_filter[k];
-    spec[k][1] *= in.modulation_filter[k];
+    bins_out[k][0] *= in.modulation_filter[k];
+    bins_out[k][1] *= in.modulation_filter[k];
   }
-  std::fill(&spec[kept][0], &spec[coarse_bins][0], 0.0);
-  fftw_execute_dft_c2r(in.contour_plans->backward, spec, coarse);
+  std::fill(&bins_out[kept][0], &bins_out[coarse_bins][0], 0.0);
+  fftw_execute_dft_c2r(in.contour_plans->backward, bins_out, coarse);
   double* up_spare[2] = {b.spare[2].data, b.spare[3].data};
   return bring_up_to_half(in.contour_steps, coarse, up_spare);
 }
@@ -716,16 +716,16 @@ void deepen_one_band(const shared_input& in, const band& bd, bool less_band, wor
 
 /// Adds the part of the take outside the enhanced band, unchanged, to `b.sum`.
 void add_outside_band(const shared_input& in, const deepen_settings& s, worker_buffers& b) {
-  fftw_complex* spec = b.spectrum.data;
+  fftw_complex* bins_out = b.spectrum.data;
   const double inverse_size = 1.0 / static_cast<double>(in.size);
   for (std::size_t k = 0; k < in.bins; ++k) {
     double f = static_cast<double>(k) * in.bin_hz;
     double w =
         (1 - pass_weight(f, s.from_hz, s.to_hz, s.band_smoothing_hz, in.nyquist_hz)) * inverse_size;
-    spec[k][0] = in.spectrum[k][0] * w;
-    spec[k][1] = in.spectrum[k][1] * w;
+    bins_out[k][0] = in.spectrum[k][0] * w;
+    bins_out[k][1] = in.spectrum[k][1] * w;
   }
-  fftw_execute_dft_c2r(in.plans->backward, spec, b.band.data);
+  fftw_execute_dft_c2r(in.plans->backward, bins_out, b.band.data);
   for (std::size_t i = 0; i < in.n; ++i) b.sum.data[i] += b.band.data[i];
 }
 
