@@ -752,6 +752,10 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
                                            const deepen_settings& settings) {
   check(std::isfinite(rate) && rate > 0, "sampling rate must be above 0 Hz");
   check_deepen_settings(settings);
+  // A corrupt float file can hold NaN or infinity; enhancing it would give
+  // noise or silence that looks like a result.
+  check(std::all_of(samples.begin(), samples.end(), [](double x) { return std::isfinite(x); }),
+        "the take holds samples that are not finite numbers");
   const std::size_t n = samples.size();
   if (n == 0) return {};
   const std::size_t size = power_of_two_at_least(n);

@@ -386,6 +386,14 @@ TEST(deepen_band_modulation, rejects_bad_rates_and_settings) {
     EXPECT_THROW(deepen_band_modulation(x, c.rate, c.settings), std::invalid_argument);
 }
 
+TEST(deepen_band_modulation, refuses_a_take_with_samples_that_are_not_numbers) {
+  for (double corrupt : {NAN, INFINITY, -INFINITY}) {
+    std::vector<double> x = vowel(22050, 0.2);
+    x[100] = corrupt;
+    EXPECT_THROW(enhance_for_band_file(x, 22050), std::invalid_argument) << corrupt;
+  }
+}
+
 TEST(deepen_band_modulation, keeps_the_length_of_any_take) {
   for (std::size_t n : {0u, 1u, 2u, 3u, 100u, 1024u, 1025u, 6615u}) {
     std::vector<double> x = vowel(22050, static_cast<double>(n) / 22050);
