@@ -146,6 +146,7 @@ void write_wav(const std::string& path, const sound& s) {
 void write_wav_pcm16(const std::string& path, std::span<const double> samples, int rate) {
   std::vector<std::int16_t> ints(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (!std::isfinite(samples[i])) fail("cannot write", path, "a sample is not a finite number");
     double scaled = std::nearbyint(samples[i] * 32768.0);
     ints[i] = static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
   }

@@ -75,6 +75,14 @@ TEST(WavFile, Pcm16RoundsToTheNearestStepAndClipsBeyondFullScale) {
             (std::vector<std::int16_t>{0, 0, 1, -2, 32440, 32767, 32767, -32768, -32768}));
 }
 
+TEST(WavFile, Pcm16RefusesSamplesThatAreNotNumbers) {
+  temp_dir dir;
+  const fs::path path = dir.path / "band.wav";
+  EXPECT_THROW(write_wav_pcm16(path.string(), std::vector<double>{0.1, NAN}, 22050),
+               std::runtime_error);
+  EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(WavFile, EmptyTakeIsAValidFile) {
   temp_dir dir;
   const std::string path = (dir.path / "empty.wav").string();
