@@ -20,7 +20,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 echo "No display: running lemtaro under Xvfb to take a screenshot."
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
+screen_w=1920 screen_h=1080
+exec 3< <(Xvfb -displayfd 1 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 2>/dev/null)
 xvfb_pid=$!
 read -r -t 20 number <&3 || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
@@ -39,4 +40,13 @@ sleep 2
 shot="$demo/screenshot.png"
 import -window root "$shot"
 echo "Screenshot of the window: $shot"
+# Press Next once, in the middle of its button, to show a pair too.
+swidth=$((screen_w - 20)) sheight=$((screen_h - 12))
+next_x=$((swidth - 250 + 50 + 80))
+next_y=$((sheight - (sheight + 1) / 3 + 50 + 50 + 20))
+xdotool mousemove --window "$window" "$next_x" "$next_y" click 1
+sleep 1
+shot_next="$demo/screenshot-next.png"
+import -window root "$shot_next"
+echo "Screenshot after pressing 下一題 (Next): $shot_next"
 xdotool windowclose "$window" 2>/dev/null || true
