@@ -76,7 +76,8 @@ template <typename T>
 void capture_into(std::vector<T>& samples, int rate, sample_type type,
                   std::atomic<std::size_t>* frames_done) {
   PaDeviceIndex device = Pa_GetDefaultInputDevice();
-  if (device == paNoDevice) throw std::runtime_error("cannot capture: no default input device");
+  if (device == paNoDevice)
+    throw std::runtime_error("cannot record: no microphone found (no default input device)");
   const std::string what =
       "cannot capture from the default input device \"" + device_name(device) + "\"";
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
@@ -102,7 +103,9 @@ void capture_into(std::vector<T>& samples, int rate, sample_type type,
 template <typename T>
 void play_from(const std::vector<T>& samples, int rate, sample_type type) {
   PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-  if (device == paNoDevice) throw std::runtime_error("cannot play: no default output device");
+  if (device == paNoDevice)
+    throw std::runtime_error(
+        "cannot play back: no loudspeaker or headphones found (no default output device)");
   const std::string what =
       "cannot play on the default output device \"" + device_name(device) + "\"";
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);

@@ -66,17 +66,21 @@ TEST(AudioDeviceTest, NamesTheMissingDevice) {
   {
     fake_audio audio({}, devices::none);
     expect_failure([] { capture_sound(100, 22050, sample_type::int16); },
-                   "cannot capture: no default input device");
-    expect_failure([&] { play_sound(some); }, "cannot play: no default output device");
+                   "cannot record: no microphone found (no default input device)");
+    expect_failure(
+        [&] { play_sound(some); },
+        "cannot play back: no loudspeaker or headphones found (no default output device)");
   }
   {
     fake_audio audio({}, devices::output_only);
     expect_failure([] { capture_sound(100, 22050, sample_type::int16); },
-                   "cannot capture: no default input device");
+                   "cannot record: no microphone found (no default input device)");
   }
   {
     fake_audio audio(raw_bytes(std::vector<std::int16_t>(100, 9)), devices::input_only);
-    expect_failure([&] { play_sound(some); }, "cannot play: no default output device");
+    expect_failure(
+        [&] { play_sound(some); },
+        "cannot play back: no loudspeaker or headphones found (no default output device)");
     EXPECT_EQ(audio.played_bytes(), "");
   }
 }
