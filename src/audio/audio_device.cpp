@@ -72,21 +72,42 @@ struct open_stream {
 /// Frames moved per blocking call: a tenth of a second, so progress is seen.
 std::size_t chunk_frames(int rate) { return static_cast<std::size_t>(std::max(rate / 10, 256)); }
 
+/// The default device of one direction, and what to say when it fails.
+struct direction {
+  bool input;
+  const char* missing;  // when there is no such device
+  const char* failing;  // followed by the device's name
+};
+
+constexpr direction capture_direction{
+    true, "cannot record: no microphone found (no default input device)",
+    "cannot capture from the default input device"};
+constexpr direction playback_direction{
+    false, "cannot play back: no loudspeaker or headphones found (no default output device)",
+    "cannot play on the default output device"};
+
+/// Opens and starts a one-channel stream on the default device of `d`, and
+/// returns the text that reports a later failure of that stream.
+std::string start_default_stream(open_stream& s, const direction& d, int rate, sample_type type) {
+  PaDeviceIndex device = d.input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+  if (device == paNoDevice) throw std::runtime_error(d.missing);
+  const std::string what = std::string(d.failing) + " \"" + device_name(device) + "\"";
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  const PaStreamParameters params{
+      device, 1, pa_format(type),
+      d.input ? info->defaultHighInputLatency : info->defaultHighOutputLatency, nullptr};
+  check(Pa_OpenStream(&s.stream, d.input ? &params : nullptr, d.input ? nullptr : &params, rate,
+                      paFramesPerBufferUnspecified, paClipOff, nullptr, nullptr),
+        what);
+  check(Pa_StartStream(s.stream), what);
+  return what;
+}
+
 template <typename T>
 void capture_into(std::vector<T>& samples, int rate, sample_type type,
                   std::atomic<std::size_t>* frames_done) {
-  PaDeviceIndex device = Pa_GetDefaultInputDevice();
-  if (device == paNoDevice)
-    throw std::runtime_error("cannot record: no microphone found (no default input device)");
-  const std::string what =
-      "cannot capture from the default input device \"" + device_name(device) + "\"";
-  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-  PaStreamParameters in{device, 1, pa_format(type), info->defaultHighInputLatency, nullptr};
   open_stream s;
-  check(Pa_OpenStream(&s.stream, &in, nullptr, rate, paFramesPerBufferUnspecified, paClipOff,
-                      nullptr, nullptr),
-        what);
-  check(Pa_StartStream(s.stream), what);
+  const std::string what = start_default_stream(s, capture_direction, rate, type);
   const std::size_t chunk = chunk_frames(rate);
   for (std::size_t done = 0; done < samples.size();) {
     std::size_t n = std::min(chunk, samples.size() - done);
@@ -102,19 +123,8 @@ void capture_into(std::vector<T>& samples, int rate, sample_type type,
 
 template <typename T>
 void play_from(const std::vector<T>& samples, int rate, sample_type type) {
-  PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-  if (device == paNoDevice)
-    throw std::runtime_error(
-        "cannot play back: no loudspeaker or headphones found (no default output device)");
-  const std::string what =
-      "cannot play on the default output device \"" + device_name(device) + "\"";
-  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-  PaStreamParameters out{device, 1, pa_format(type), info->defaultHighOutputLatency, nullptr};
   open_stream s;
-  check(Pa_OpenStream(&s.stream, nullptr, &out, rate, paFramesPerBufferUnspecified, paClipOff,
-                      nullptr, nullptr),
-        what);
-  check(Pa_StartStream(s.stream), what);
+  const std::string what = start_default_stream(s, playback_direction, rate, type);
   const std::size_t chunk = chunk_frames(rate);
   for (std::size_t done = 0; done < samples.size();) {
     std::size_t n = std::min(chunk, samples.size() - done);
