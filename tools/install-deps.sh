@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, from Debian packages, everything lemtaro and its tests need.
+# Installs, from Debian packages, everything lemtaro, its manual, its package
+# and its tests need.
 # Packages already present are skipped, so running it again is cheap.
 set -euo pipefail
 
@@ -14,6 +15,8 @@ packages=(
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl
   praat
+  pandoc librsvg2-bin file
+  lintian desktop-file-utils appstream
 )
 
 missing=()
