@@ -79,10 +79,10 @@ struct direction {
   const char* failing;  // followed by the device's name
 };
 
-constexpr direction capture_direction{
+constexpr direction CAPTURE_DIRECTION{
     true, "cannot record: no microphone found (no default input device)",
     "cannot capture from the default input device"};
-constexpr direction playback_direction{
+constexpr direction PLAYBACK_DIRECTION{
     false, "cannot play back: no loudspeaker or headphones found (no default output device)",
     "cannot play on the default output device"};
 
@@ -107,7 +107,7 @@ template <typename T>
 void capture_into(std::vector<T>& samples, int rate, sample_type type,
                   std::atomic<std::size_t>* frames_done) {
   open_stream s;
-  const std::string what = start_default_stream(s, capture_direction, rate, type);
+  const std::string what = start_default_stream(s, CAPTURE_DIRECTION, rate, type);
   const std::size_t chunk = chunk_frames(rate);
   for (std::size_t done = 0; done < samples.size();) {
     std::size_t n = std::min(chunk, samples.size() - done);
@@ -124,7 +124,7 @@ void capture_into(std::vector<T>& samples, int rate, sample_type type,
 template <typename T>
 void play_from(const std::vector<T>& samples, int rate, sample_type type) {
   open_stream s;
-  const std::string what = start_default_stream(s, playback_direction, rate, type);
+  const std::string what = start_default_stream(s, PLAYBACK_DIRECTION, rate, type);
   const std::size_t chunk = chunk_frames(rate);
   for (std::size_t done = 0; done < samples.size();) {
     std::size_t n = std::min(chunk, samples.size() - done);

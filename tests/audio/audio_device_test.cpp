@@ -7,7 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "audio/fake_audio.h"
+#include "support/fake_audio.h"
 
 namespace lemtaro {
 namespace {
