@@ -34,7 +34,11 @@ sound capture_with_countdown(main_window& ui, const take_plan& plan) {
   });
   countdown.start();
   sound captured;
-  run_blocking([&] { captured = capture_sound(plan.frames, plan.rate, plan.type, &frames_done); });
+  capture_request request{plan.frames, plan.rate, plan.type, {}, {}};
+  request.on_chunk = [&](const sound_chunk& chunk, bool) {
+    frames_done += std::visit([](const auto& samples) { return samples.size(); }, chunk);
+  };
+  run_blocking([&] { captured = capture_sound(request); });
   return captured;
 }
 
