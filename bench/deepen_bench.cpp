@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/deepen.h"
+#include "audio/enhance/deepen.h"
 #include "audio/take_path.h"
 #include "audio/wav_file.h"
 

@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "core/main_window.h"
-#include "core/runstate.h"
-#include "core/startup.h"
+#include "core/run_state.h"
+#include "ui/main_window.h"
+#include "ui/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -116,13 +116,14 @@ int main(int argc, char** argv) {
   const fs::path previous = fs::current_path();
   fs::current_path(kit);
 
-  lemtaro::runstate rs;
-  lemtaro::mainwindow mw;
-  lemtaro::start_up(rs, mw);
-  mw.window->show();
+  lemtaro::run_state state;
+  lemtaro::main_window ui;
+  lemtaro::start_up(state, ui);
+  ui.window->show();
   QApplication::processEvents();
 
-  const QSize size(static_cast<int>(rs.swidth / 2.2), static_cast<int>(rs.sheight / 1.9));
+  const QSize size(static_cast<int>(state.window_width / 2.2),
+                   static_cast<int>(state.window_height / 1.9));
   const QString left = QStringLiteral("./pic/big_L.jpg"), right = QStringLiteral("./pic/big_R.png");
 
   // Warm the file cache and the image plugins once.
@@ -136,23 +137,25 @@ int main(int argc, char** argv) {
       decode_then_scale(right, size);
     }));
     press_ms.push_back(time_ms([&] {
-      mw.next_button->click();
+      ui.next_button->click();
       QApplication::processEvents();
     }));
   }
-  if (!mw.status_text->text().isEmpty()) {
+  if (!ui.status_line->text().isEmpty()) {
     std::fprintf(stderr, "next_bench: Next failed: %s\n",
-                 mw.status_text->text().toUtf8().constData());
+                 ui.status_line->text().toUtf8().constData());
     return 1;
   }
 
   // The shown pictures must be exactly what the floor computes.
   const int left_difference =
-      largest_difference(mw.picture_L->pixmap().toImage(), decode_then_scale(left, size));
+      largest_difference(ui.picture_label[lemtaro::take_side::left]->pixmap().toImage(),
+                         decode_then_scale(left, size));
   const int right_difference =
-      largest_difference(mw.picture_R->pixmap().toImage(), decode_then_scale(right, size));
+      largest_difference(ui.picture_label[lemtaro::take_side::right]->pixmap().toImage(),
+                         decode_then_scale(right, size));
 
-  delete mw.window;
+  delete ui.window;
   fs::current_path(previous);
   fs::remove_all(kit);
 

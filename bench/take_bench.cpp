@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "audio/band_file.h"
-#include "audio/deepen.h"
+#include "audio/enhance/deepen.h"
 #include "audio/take_file.h"
 #include "audio/take_level.h"
 #include "audio/take_path.h"
@@ -36,16 +36,16 @@ namespace {
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-constexpr int rate = 22050;
-constexpr int seconds = 2;
-constexpr int rounds = 60;
+constexpr int RATE = 22050;
+constexpr int SECONDS = 2;
+constexpr int ROUNDS = 60;
 
 /// A take-like signal: a wavering vowel at speech level with some hiss.
 std::vector<std::int16_t> take_samples() {
-  std::vector<std::int16_t> s(static_cast<std::size_t>(rate) * seconds);
+  std::vector<std::int16_t> s(static_cast<std::size_t>(RATE) * SECONDS);
   std::uint32_t noise = 12345;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    double t = static_cast<double>(i) / rate;
+    double t = static_cast<double>(i) / RATE;
     noise = noise * 1664525u + 1013904223u;
     double hiss = (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * 0.02;
     double vowel = 0.3 * std::sin(2 * M_PI * 130 * t) + 0.15 * std::sin(2 * M_PI * 700 * t) +
@@ -56,7 +56,7 @@ std::vector<std::int16_t> take_samples() {
   return s;
 }
 
-/// Median and fastest of `rounds` runs of `step`, in milliseconds.
+/// Median and fastest of `ROUNDS` runs of `step`, in milliseconds.
 struct timing {
   double median_ms, fastest_ms;
 };
@@ -64,7 +64,7 @@ struct timing {
 timing time_of(const std::function<void()>& step) {
   step();  // warm the caches and the file system
   std::vector<double> ms;
-  for (int i = 0; i < rounds; ++i) {
+  for (int i = 0; i < ROUNDS; ++i) {
     auto start = clock_type::now();
     step();
     ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
@@ -78,7 +78,7 @@ timing time_of(const std::function<void()>& step) {
 void libsndfile_floor(const std::string& path, const std::vector<std::int16_t>& samples,
                       bool sync) {
   SF_INFO info{};
-  info.samplerate = rate;
+  info.samplerate = RATE;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
@@ -112,25 +112,23 @@ int main() {
       fs::temp_directory_path() / ("lemtaro-take-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::vector<std::int16_t> samples = take_samples();
-  const sound captured{rate, samples};
+  const sound captured{RATE, samples};
 
-  runstate rs;
-  rs.wavpath = (dir / "wav").string();
-  rs.subno = "S01";
-  rs.itemno = std::int64_t{12};
-  rs.seconds = seconds;
+  const take_request request{(dir / "wav").string(), "S01", "12", take_side::left, SECONDS, RATE,
+                             sample_type::int16};
 
-  std::printf("A %d-second take at %d Hz, 16-bit, in %s (%d rounds)\n\n", seconds, rate,
-              dir.c_str(), rounds);
+  std::printf("A %d-second take at %d Hz, 16-bit, in %s (%d rounds)\n\n", SECONDS, RATE,
+              dir.c_str(), ROUNDS);
 
   const timing handler = time_of([&] {
-    take_plan plan = prepare_take(rs, take_side::left);
+    take_plan plan = prepare_take(request);
     sound back = save_and_read_back(plan.path, captured, plan.type);
     std::string warning = take_level_warning(plan.path, captured);
     if (back.frames() != samples.size() || !warning.empty())
       throw std::runtime_error("unexpected take");
   });
-  const std::string take = checked_take_path(rs, take_side::left);
+  const std::string take =
+      checked_take_path(request.folder, request.subject, request.item_text, take_side::left);
   const timing floor = time_of([&] { libsndfile_floor(take, samples, false); });
   const timing floor_synced = time_of([&] { libsndfile_floor(take, samples, true); });
 

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -107,7 +106,8 @@ void cup(QPainter& p) {
 void car(QPainter& p) {
   outline(p, QColor(210, 50, 50));
   p.drawRect(60, 200, 360, 100);
-  p.drawPolygon(QPolygonF({QPointF(130, 200), QPointF(180, 120), QPointF(320, 120), QPointF(370, 200)}));
+  p.drawPolygon(
+      QPolygonF({QPointF(130, 200), QPointF(180, 120), QPointF(320, 120), QPointF(370, 200)}));
   outline(p, QColor(50, 50, 50));
   p.drawEllipse(QPointF(140, 310), 45, 45);
   p.drawEllipse(QPointF(340, 310), 45, 45);
@@ -180,14 +180,22 @@ void ball(QPainter& p) {
 }
 
 const picture PICTURES[] = {
-    {"sun.png", "太陽", QColor(200, 230, 250), sun},     {"moon.png", "月亮", QColor(40, 50, 90), moon},
-    {"tree.png", "樹", QColor(220, 245, 220), tree},     {"house.png", "房子", QColor(210, 235, 250), house},
-    {"fish.png", "魚", QColor(200, 240, 245), fish},     {"star.png", "星星", QColor(30, 40, 80), star},
-    {"flower.png", "花", QColor(245, 245, 220), flower}, {"cup.png", "杯子", QColor(250, 235, 220), cup},
-    {"car.png", "汽車", QColor(225, 230, 235), car},     {"key.png", "鑰匙", QColor(235, 225, 250), key},
-    {"apple.png", "蘋果", QColor(250, 245, 230), apple}, {"umbrella.png", "雨傘", QColor(220, 235, 245), umbrella},
-    {"book.png", "書", QColor(245, 240, 225), book},     {"clock.png", "時鐘", QColor(230, 220, 210), clock},
-    {"hat.png", "帽子", QColor(240, 230, 200), hat},     {"ball.png", "球", QColor(215, 245, 215), ball},
+    {"sun.png", "太陽", QColor(200, 230, 250), sun},
+    {"moon.png", "月亮", QColor(40, 50, 90), moon},
+    {"tree.png", "樹", QColor(220, 245, 220), tree},
+    {"house.png", "房子", QColor(210, 235, 250), house},
+    {"fish.png", "魚", QColor(200, 240, 245), fish},
+    {"star.png", "星星", QColor(30, 40, 80), star},
+    {"flower.png", "花", QColor(245, 245, 220), flower},
+    {"cup.png", "杯子", QColor(250, 235, 220), cup},
+    {"car.png", "汽車", QColor(225, 230, 235), car},
+    {"key.png", "鑰匙", QColor(235, 225, 250), key},
+    {"apple.png", "蘋果", QColor(250, 245, 230), apple},
+    {"umbrella.png", "雨傘", QColor(220, 235, 245), umbrella},
+    {"book.png", "書", QColor(245, 240, 225), book},
+    {"clock.png", "時鐘", QColor(230, 220, 210), clock},
+    {"hat.png", "帽子", QColor(240, 230, 200), hat},
+    {"ball.png", "球", QColor(215, 245, 215), ball},
 };
 
 bool save(const QImage& image, const QString& path, const char* format = nullptr) {

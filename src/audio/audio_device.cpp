@@ -72,25 +72,43 @@ struct open_stream {
 /// Frames moved per blocking call: a tenth of a second, so progress is seen.
 std::size_t chunk_frames(int rate) { return static_cast<std::size_t>(std::max(rate / 10, 256)); }
 
-/// The default device of one direction, and what to say when it fails.
+/// One direction of the audio system, and what to say when it fails.
 struct direction {
   bool input;
-  const char* missing;  // when there is no such device
+  const char* missing;  // when there is no default device
   const char* failing;  // followed by the device's name
 };
 
-constexpr direction capture_direction{
+constexpr direction CAPTURE_DIRECTION{
     true, "cannot record: no microphone found (no default input device)",
-    "cannot capture from the default input device"};
-constexpr direction playback_direction{
+    "cannot capture from the input device"};
+constexpr direction PLAYBACK_DIRECTION{
     false, "cannot play back: no loudspeaker or headphones found (no default output device)",
-    "cannot play on the default output device"};
+    "cannot play on the output device"};
 
-/// Opens and starts a one-channel stream on the default device of `d`, and
-/// returns the text that reports a later failure of that stream.
-std::string start_default_stream(open_stream& s, const direction& d, int rate, sample_type type) {
-  PaDeviceIndex device = d.input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
-  if (device == paNoDevice) throw std::runtime_error(d.missing);
+/// The device named `name` that has channels in direction `d`, or the
+/// system's default device of that direction when `name` is empty.
+PaDeviceIndex find_device(const direction& d, const std::string& name) {
+  if (name.empty()) {
+    PaDeviceIndex device = d.input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+    if (device == paNoDevice) throw std::runtime_error(d.missing);
+    return device;
+  }
+  for (PaDeviceIndex device = 0; device < Pa_GetDeviceCount(); ++device) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    const int channels = info ? (d.input ? info->maxInputChannels : info->maxOutputChannels) : 0;
+    if (channels > 0 && info->name && name == info->name) return device;
+  }
+  throw std::runtime_error(std::string(d.input ? "the input device \"" : "the output device \"") +
+                           name + "\" is not connected");
+}
+
+/// Opens and starts a one-channel stream on the device `name` (empty: the
+/// default) of direction `d`, and returns the text that reports a later
+/// failure of that stream.
+std::string start_stream(open_stream& s, const direction& d, const std::string& name, int rate,
+                         sample_type type) {
+  const PaDeviceIndex device = find_device(d, name);
   const std::string what = std::string(d.failing) + " \"" + device_name(device) + "\"";
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
   const PaStreamParameters params{
@@ -104,27 +122,29 @@ std::string start_default_stream(open_stream& s, const direction& d, int rate, s
 }
 
 template <typename T>
-void capture_into(std::vector<T>& samples, int rate, sample_type type,
-                  std::atomic<std::size_t>* frames_done) {
+void capture_into(std::vector<T>& samples, const capture_request& request) {
   open_stream s;
-  const std::string what = start_default_stream(s, capture_direction, rate, type);
-  const std::size_t chunk = chunk_frames(rate);
+  const std::string what =
+      start_stream(s, CAPTURE_DIRECTION, request.device, request.rate, request.type);
+  const std::size_t chunk = chunk_frames(request.rate);
   for (std::size_t done = 0; done < samples.size();) {
     std::size_t n = std::min(chunk, samples.size() - done);
     PaError read = Pa_ReadStream(s.stream, samples.data() + done, static_cast<unsigned long>(n));
     // An overflow means some input was dropped before these frames; the frames
     // themselves are good, and a take with a gap is still worth keeping.
-    if (read != paInputOverflowed) check(read, what);
+    const bool dropped = read == paInputOverflowed;
+    if (!dropped) check(read, what);
+    if (request.on_chunk) request.on_chunk(std::span<const T>(samples.data() + done, n), dropped);
     done += n;
-    if (frames_done) frames_done->store(done);
   }
   check(Pa_StopStream(s.stream), what);
 }
 
 template <typename T>
-void play_from(const std::vector<T>& samples, int rate, sample_type type) {
+void play_from(const std::vector<T>& samples, int rate, sample_type type,
+               const std::string& device) {
   open_stream s;
-  const std::string what = start_default_stream(s, playback_direction, rate, type);
+  const std::string what = start_stream(s, PLAYBACK_DIRECTION, device, rate, type);
   const std::size_t chunk = chunk_frames(rate);
   for (std::size_t done = 0; done < samples.size();) {
     std::size_t n = std::min(chunk, samples.size() - done);
@@ -147,28 +167,29 @@ audio_session::audio_session() {
 
 audio_session::~audio_session() { Pa_Terminate(); }
 
-sound capture_sound(std::size_t frames, int rate, sample_type type,
-                    std::atomic<std::size_t>* frames_done) {
-  if (rate <= 0) throw std::runtime_error("cannot capture at " + std::to_string(rate) + " Hz");
+sound capture_sound(const capture_request& request) {
+  if (request.rate <= 0) {
+    throw std::runtime_error("cannot capture at " + std::to_string(request.rate) + " Hz");
+  }
   audio_session session;
   sound s;
-  s.rate = rate;
-  if (type == sample_type::int16) {
-    std::vector<std::int16_t> samples(frames);
-    capture_into(samples, rate, type, frames_done);
+  s.rate = request.rate;
+  if (request.type == sample_type::int16) {
+    std::vector<std::int16_t> samples(request.frames);
+    capture_into(samples, request);
     s.samples = std::move(samples);
   } else {
-    std::vector<float> samples(frames);
-    capture_into(samples, rate, type, frames_done);
+    std::vector<float> samples(request.frames);
+    capture_into(samples, request);
     s.samples = std::move(samples);
   }
   return s;
 }
 
-void play_sound(const sound& s) {
+void play_sound(const sound& s, const std::string& device) {
   if (s.rate <= 0) throw std::runtime_error("cannot play at " + std::to_string(s.rate) + " Hz");
   audio_session session;
-  std::visit([&](const auto& samples) { play_from(samples, s.rate, s.type()); }, s.samples);
+  std::visit([&](const auto& samples) { play_from(samples, s.rate, s.type(), device); }, s.samples);
 }
 
 }  // namespace lemtaro

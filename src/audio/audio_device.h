@@ -10,6 +10,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <variant>
 
 #include "audio/wav_file.h"
 
@@ -24,17 +29,32 @@ struct audio_session {
   audio_session& operator=(const audio_session&) = delete;
 };
 
-/// Captures `frames` frames of one channel at `rate` Hz as `type` samples
-/// from the default input device and returns once all have arrived. When
-/// `frames_done` is given it is raised as the frames come in, so another
-/// thread can show the progress. Throws "no default input device" when there
-/// is none.
-sound capture_sound(std::size_t frames, int rate, sample_type type,
-                    std::atomic<std::size_t>* frames_done = nullptr);
+/// A stretch of captured samples, as they arrive.
+using sound_chunk = std::variant<std::span<const std::int16_t>, std::span<const float>>;
 
-/// Plays `s` on the default output device at its own rate and returns once
-/// the last frame has been played. Throws "no default output device" when
-/// there is none.
-void play_sound(const sound& s);
+/// What to capture, from where, and whom to tell as it arrives.
+struct capture_request {
+  std::size_t frames = 0;
+  int rate = 0;
+  sample_type type = sample_type::int16;
+  /// The input device's name as PortAudio lists it; empty for the system's
+  /// default input device.
+  std::string device;
+  /// Called on the capturing thread after each chunk (about a tenth of a
+  /// second) with the chunk's samples, and whether the device dropped input
+  /// just before them (an overflow). May be empty.
+  std::function<void(const sound_chunk& chunk, bool dropped_before)> on_chunk;
+};
+
+/// Captures request.frames frames of one channel at request.rate Hz as
+/// request.type samples and returns once all have arrived. Throws "no
+/// default input device" when there is none, and names a chosen device that
+/// cannot be found.
+sound capture_sound(const capture_request& request);
+
+/// Plays `s` on the output device named `device` (empty: the system's
+/// default) at its own rate and returns once the last frame has been played.
+/// Throws "no default output device" when there is none.
+void play_sound(const sound& s, const std::string& device = {});
 
 }  // namespace lemtaro

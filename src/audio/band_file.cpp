@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "audio/deepen.h"
+#include "audio/enhance/deepen.h"
 
 namespace lemtaro {
 

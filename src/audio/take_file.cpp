@@ -27,19 +27,21 @@ void make_take_folder(const std::string& folder) {
 
 }  // namespace
 
-take_plan prepare_take(const runstate& rs, take_side side) {
+take_plan prepare_take(const take_request& request) {
   take_plan plan;
-  plan.type = parse_sample_type(rs.dtypeq);
-  if (rs.seconds < 1 || rs.seconds > MAX_TAKE_SECONDS) {
-    throw std::runtime_error("a take of " + std::to_string(rs.seconds) +
+  plan.type = request.type;
+  if (request.seconds < 1 || request.seconds > MAX_TAKE_SECONDS) {
+    throw std::runtime_error("a take of " + std::to_string(request.seconds) +
                              " s is out of range: 1 to " + std::to_string(MAX_TAKE_SECONDS) +
                              " seconds");
   }
-  if (rs.fs <= 0) throw std::runtime_error("cannot record at " + std::to_string(rs.fs) + " Hz");
-  plan.rate = rs.fs;
-  plan.frames = static_cast<std::size_t>(rs.seconds) * static_cast<std::size_t>(rs.fs);
-  plan.path = checked_take_path(rs, side);
-  make_take_folder(rs.wavpath);
+  if (request.rate <= 0) {
+    throw std::runtime_error("cannot record at " + std::to_string(request.rate) + " Hz");
+  }
+  plan.rate = request.rate;
+  plan.frames = static_cast<std::size_t>(request.seconds) * static_cast<std::size_t>(request.rate);
+  plan.path = checked_take_path(request.folder, request.subject, request.item_text, request.side);
+  make_take_folder(request.folder);
   return plan;
 }
 

@@ -7,7 +7,6 @@
 
 #include "audio/take_path.h"
 #include "audio/wav_file.h"
-#include "core/runstate.h"
 
 namespace lemtaro {
 
@@ -19,12 +18,23 @@ struct take_plan {
   std::size_t frames = 0;
 };
 
-/// Checks, in this order, the sample type (dtypeq), the length (seconds,
-/// 1 to MAX_TAKE_SECONDS), the rate (fs) and the take path, then creates the
-/// take folder (wavpath) when it is missing and makes sure it can be written,
-/// so that no take is captured only to be thrown away. Throws a plain message
-/// at the first failure; nothing but the folder is ever created here.
-take_plan prepare_take(const runstate& rs, take_side side);
+/// What the examiner asked for at a record press.
+struct take_request {
+  std::string folder;     // the take folder
+  std::string subject;    // subject number, as typed
+  std::string item_text;  // value text of the item on screen
+  take_side side = take_side::left;
+  int seconds = 0;
+  int rate = 0;
+  sample_type type = sample_type::int16;
+};
+
+/// Checks, in this order, the length (1 to MAX_TAKE_SECONDS), the rate and
+/// the take path, then creates the take folder when it is missing and makes
+/// sure it can be written, so that no take is captured only to be thrown
+/// away. Throws a plain message at the first failure; nothing but the folder
+/// is ever created here.
+take_plan prepare_take(const take_request& request);
 
 /// Saves the captured take at `path` as a mono WAV file at its rate (16-bit
 /// PCM or 32-bit float, as captured), replacing an earlier take only once the

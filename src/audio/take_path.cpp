@@ -65,24 +65,20 @@ bool is_blank(char c) {
 
 }  // namespace
 
-const char* side_letter(take_side side) { return side == take_side::left ? "L" : "R"; }
-
-const char* side_name(take_side side) { return side == take_side::left ? "left" : "right"; }
-
-std::string take_path(const std::string& wavpath, const std::string& subno,
+std::string take_path(const std::string& folder, const std::string& subject,
                       const std::string& item_text, take_side side) {
-  return wavpath + "/" + subno + "_" + side_letter(side) + "_" + item_text + ".wav";
+  return folder + "/" + subject + "_" + side_letter(side) + "_" + item_text + ".wav";
 }
 
-std::string checked_take_path(const runstate& rs, take_side side) {
-  const std::string item = value_text(rs.itemno);
-  check_name_part(rs.subno, "subject number");
-  check_name_part(item, "item number");
-  const std::string path = take_path(rs.wavpath, rs.subno, item, side);
-  const std::size_t name_length = path.size() - rs.wavpath.size() - 1;
-  const std::size_t longest = name_max(rs.wavpath) - BAND_SUFFIX - TEMP_AFFIXES;
+std::string checked_take_path(const std::string& folder, const std::string& subject,
+                              const std::string& item_text, take_side side) {
+  check_name_part(subject, "subject number");
+  check_name_part(item_text, "item number");
+  const std::string path = take_path(folder, subject, item_text, side);
+  const std::size_t name_length = path.size() - folder.size() - 1;
+  const std::size_t longest = name_max(folder) - BAND_SUFFIX - TEMP_AFFIXES;
   if (name_length > longest) {
-    throw std::runtime_error("take name \"" + shown(path.substr(rs.wavpath.size() + 1)) +
+    throw std::runtime_error("take name \"" + shown(path.substr(folder.size() + 1)) +
                              "\" is too long for a file name (" + std::to_string(name_length) +
                              " bytes; at most " + std::to_string(longest) + ")");
   }

@@ -102,22 +102,19 @@ std::vector<T> read_first_channel(const std::string& path, int& rate, Read read_
   if (info.channels < 1) fail("cannot read", path, "no channels");
   rate = info.samplerate;
   std::vector<T> interleaved(static_cast<std::size_t>(info.frames) * info.channels);
-  sf_count_t got = read_items(in.file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()));
-  if (got < 0 || sf_error(in.file) != SF_ERR_NO_ERROR) fail("cannot read", path, sf_strerror(in.file));
+  sf_count_t got =
+      read_items(in.file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()));
+  if (got < 0 || sf_error(in.file) != SF_ERR_NO_ERROR)
+    fail("cannot read", path, sf_strerror(in.file));
   interleaved.resize(static_cast<std::size_t>(got));
   if (info.channels == 1) return interleaved;
   std::vector<T> first;
-  for (std::size_t i = 0; i < interleaved.size(); i += info.channels) first.push_back(interleaved[i]);
+  for (std::size_t i = 0; i < interleaved.size(); i += info.channels)
+    first.push_back(interleaved[i]);
   return first;
 }
 
 }  // namespace
-
-sample_type parse_sample_type(const std::string& name) {
-  if (name == "int16") return sample_type::int16;
-  if (name == "float32") return sample_type::float32;
-  throw std::runtime_error("unknown sample type \"" + name + "\" (use int16 or float32)");
-}
 
 std::size_t sound::frames() const {
   return std::visit([](const auto& v) { return v.size(); }, samples);

@@ -9,12 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/sample_type.h"
+
 namespace lemtaro {
-
-enum class sample_type { int16, float32 };
-
-/// "int16" or "float32"; any other name throws.
-sample_type parse_sample_type(const std::string& name);
 
 /// Mono samples at a rate: 16-bit integers or 32-bit floats in [-1, 1].
 struct sound {

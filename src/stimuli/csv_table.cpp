@@ -340,10 +340,11 @@ std::vector<card> parse_stimulus_list(std::string_view text, const std::string& 
   return cards;
 }
 
-void readcsv(runstate& rs) {
-  const std::string path = is_missing(rs.csvfile) ? "lemtaro.csv" : rs.csvfile;
-  std::vector<card> cards = parse_stimulus_list(read_whole_file(path), path);
-  rs.to_show = std::move(cards);
+stimulus_list read_stimulus_list(const std::string& asked) {
+  stimulus_list list;
+  list.path_read = is_missing(asked) ? DEFAULT_LIST_FILE : asked;
+  list.cards = parse_stimulus_list(read_whole_file(list.path_read), list.path_read);
+  return list;
 }
 
 }  // namespace lemtaro

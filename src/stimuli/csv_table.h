@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/cell.h"
-#include "core/runstate.h"
 
 namespace lemtaro {
 
@@ -27,9 +26,19 @@ namespace lemtaro {
 /// fields than the header, or a file without a header.
 std::vector<card> parse_stimulus_list(std::string_view text, const std::string& source);
 
-/// Loads the list named by rs.csvfile into rs.to_show, falling back to
-/// "lemtaro.csv" only when that file does not exist. A failure throws and
-/// leaves rs.to_show as it was.
-void readcsv(runstate& rs);
+/// A list as read from disk, and which file it came from.
+struct stimulus_list {
+  std::vector<card> cards;
+  std::string path_read;  // the asked name, or "lemtaro.csv" in its place
+};
+
+/// The name read in place of a list file that does not exist.
+inline constexpr const char* DEFAULT_LIST_FILE = "lemtaro.csv";
+
+/// Reads and parses the list file `asked` (relative to the working
+/// directory, used exactly as given), or DEFAULT_LIST_FILE only when `asked`
+/// does not exist. Throws, naming the file, when the file read cannot be
+/// read or parsed.
+stimulus_list read_stimulus_list(const std::string& asked);
 
 }  // namespace lemtaro

@@ -7,7 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "audio/fake_audio.h"
+#include "support/fake_audio.h"
 
 namespace lemtaro {
 namespace {
@@ -20,18 +20,24 @@ using testing::samples_of;
 TEST(AudioDeviceTest, CapturesInt16SamplesExactly) {
   const auto said = testing::test_signal_int16(22050, 22050);
   fake_audio audio(raw_bytes(said));
-  std::atomic<std::size_t> done{0};
-  sound got = capture_sound(said.size(), 22050, sample_type::int16, &done);
+  // The chunks handed out as they arrive add up to the take.
+  std::vector<std::int16_t> seen;
+  capture_request request{said.size(), 22050, sample_type::int16, {}, {}};
+  request.on_chunk = [&](const sound_chunk& chunk, bool) {
+    const auto samples = std::get<std::span<const std::int16_t>>(chunk);
+    seen.insert(seen.end(), samples.begin(), samples.end());
+  };
+  sound got = capture_sound(request);
   EXPECT_EQ(got.rate, 22050);
   ASSERT_EQ(got.type(), sample_type::int16);
   EXPECT_EQ(std::get<std::vector<std::int16_t>>(got.samples), said);
-  EXPECT_EQ(done.load(), said.size());
+  EXPECT_EQ(seen, said);
 }
 
 TEST(AudioDeviceTest, CapturesFloat32SamplesExactly) {
   const auto said = testing::test_signal_float(16000 * 2, 16000);
   fake_audio audio(raw_bytes(said));
-  sound got = capture_sound(said.size(), 16000, sample_type::float32);
+  sound got = capture_sound({said.size(), 16000, sample_type::float32, {}, {}});
   EXPECT_EQ(got.rate, 16000);
   ASSERT_EQ(got.type(), sample_type::float32);
   EXPECT_EQ(std::get<std::vector<float>>(got.samples), said);
@@ -65,16 +71,22 @@ TEST(AudioDeviceTest, NamesTheMissingDevice) {
   const sound some{22050, std::vector<std::int16_t>(100, 7)};
   {
     fake_audio audio({}, devices::none);
-    expect_failure([] { capture_sound(100, 22050, sample_type::int16); },
-                   "cannot record: no microphone found (no default input device)");
+    expect_failure(
+        [] {
+          capture_sound({100, 22050, sample_type::int16, {}, {}});
+        },
+        "cannot record: no microphone found (no default input device)");
     expect_failure(
         [&] { play_sound(some); },
         "cannot play back: no loudspeaker or headphones found (no default output device)");
   }
   {
     fake_audio audio({}, devices::output_only);
-    expect_failure([] { capture_sound(100, 22050, sample_type::int16); },
-                   "cannot record: no microphone found (no default input device)");
+    expect_failure(
+        [] {
+          capture_sound({100, 22050, sample_type::int16, {}, {}});
+        },
+        "cannot record: no microphone found (no default input device)");
   }
   {
     fake_audio audio(raw_bytes(std::vector<std::int16_t>(100, 9)), devices::input_only);
@@ -82,6 +94,16 @@ TEST(AudioDeviceTest, NamesTheMissingDevice) {
         [&] { play_sound(some); },
         "cannot play back: no loudspeaker or headphones found (no default output device)");
     EXPECT_EQ(audio.played_bytes(), "");
+  }
+  {
+    fake_audio audio(raw_bytes(std::vector<std::int16_t>(100, 9)));
+    expect_failure(
+        [] {
+          capture_sound({100, 22050, sample_type::int16, "USB Mic", {}});
+        },
+        "the input device \"USB Mic\" is not connected");
+    expect_failure([&] { play_sound(some, "USB Headset"); },
+                   "the output device \"USB Headset\" is not connected");
   }
 }
 

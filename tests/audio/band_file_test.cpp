@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "audio/fake_audio.h"
+#include "support/fake_audio.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

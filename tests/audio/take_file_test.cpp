@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "audio/fake_audio.h"
 #include "audio/wav_bytes.h"
+#include "support/fake_audio.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -25,56 +25,54 @@ using testing::read_file;
 using testing::temp_dir;
 using testing::wav_header;
 
-runstate run_in(const fs::path& dir) {
-  runstate rs;
-  rs.wavpath = (dir / "wav").string();
-  return rs;
+/// A record press with the run's defaults, taking into `dir`/wav.
+take_request request_in(const fs::path& dir) {
+  return {(dir / "wav").string(), "0", "0", take_side::left, 2, 22050, sample_type::int16};
 }
 
 TEST(TakeFileTest, PlanCapturesSecondsTimesRateAndCreatesTheMissingFolder) {
   temp_dir dir;
-  runstate rs = run_in(dir.path);
-  rs.seconds = 3;
-  rs.fs = 16000;
-  rs.dtypeq = "float32";
-  rs.subno = "S01";
-  rs.itemno = std::int64_t{12};
-  take_plan plan = prepare_take(rs, take_side::right);
-  EXPECT_EQ(plan.path, rs.wavpath + "/S01_R_12.wav");
+  take_request request = request_in(dir.path);
+  request.seconds = 3;
+  request.rate = 16000;
+  request.type = sample_type::float32;
+  request.subject = "S01";
+  request.item_text = "12";
+  request.side = take_side::right;
+  take_plan plan = prepare_take(request);
+  EXPECT_EQ(plan.path, request.folder + "/S01_R_12.wav");
   EXPECT_EQ(plan.type, sample_type::float32);
   EXPECT_EQ(plan.rate, 16000);
   EXPECT_EQ(plan.frames, 48000u);
-  EXPECT_TRUE(fs::is_directory(rs.wavpath));
-  EXPECT_TRUE(fs::is_empty(rs.wavpath));
+  EXPECT_TRUE(fs::is_directory(request.folder));
+  EXPECT_TRUE(fs::is_empty(request.folder));
 }
 
 struct refusal_case {
   const char* what;
-  void (*spoil)(runstate&);
+  void (*spoil)(take_request&);
   const char* message;
 };
 
 TEST(TakeFileTest, RefusesBeforeCaptureAndCreatesNothing) {
   const refusal_case cases[] = {
-      {"sample type", [](runstate& rs) { rs.dtypeq = "int8"; },
-       "unknown sample type \"int8\" (use int16 or float32)"},
-      {"no length", [](runstate& rs) { rs.seconds = 0; },
+      {"no length", [](take_request& r) { r.seconds = 0; },
        "a take of 0 s is out of range: 1 to 600 seconds"},
-      {"too long", [](runstate& rs) { rs.seconds = 601; },
+      {"too long", [](take_request& r) { r.seconds = 601; },
        "a take of 601 s is out of range: 1 to 600 seconds"},
-      {"rate", [](runstate& rs) { rs.fs = 0; }, "cannot record at 0 Hz"},
-      {"escaping subject", [](runstate& rs) { rs.subno = "../x"; },
+      {"rate", [](take_request& r) { r.rate = 0; }, "cannot record at 0 Hz"},
+      {"escaping subject", [](take_request& r) { r.subject = "../x"; },
        "subject number \"../x\" cannot name a take: it holds a path separator"},
-      {"overlong subject", [](runstate& rs) { rs.subno = std::string(300, 'x'); },
+      {"overlong subject", [](take_request& r) { r.subject = std::string(300, 'x'); },
        "is too long for a file name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     temp_dir dir;
-    runstate rs = run_in(dir.path);
-    c.spoil(rs);
+    take_request request = request_in(dir.path);
+    c.spoil(request);
     try {
-      prepare_take(rs, take_side::left);
+      prepare_take(request);
       ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& failure) {
       EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();
@@ -85,31 +83,32 @@ TEST(TakeFileTest, RefusesBeforeCaptureAndCreatesNothing) {
 
 TEST(TakeFileTest, RefusesATakeFolderThatIsAFile) {
   temp_dir dir;
-  runstate rs = run_in(dir.path);
-  testing::write_file(rs.wavpath, "not a folder");
-  EXPECT_THROW(prepare_take(rs, take_side::left), std::runtime_error);
-  EXPECT_EQ(read_file(rs.wavpath), "not a folder");
+  take_request request = request_in(dir.path);
+  testing::write_file(request.folder, "not a folder");
+  EXPECT_THROW(prepare_take(request), std::runtime_error);
+  EXPECT_EQ(read_file(request.folder), "not a folder");
 }
 
 TEST(TakeFileTest, RefusesAReadOnlyTakeFolderBeforeCapture) {
   // File modes do not stop root: when run as root, the check runs in a child
   // process that has become the unprivileged user "nobody".
   temp_dir dir;
-  runstate rs = run_in(dir.path);
-  fs::create_directory(rs.wavpath);
-  testing::write_file(rs.wavpath + "/0_L_0.wav", "earlier take");
+  take_request request = request_in(dir.path);
+  fs::create_directory(request.folder);
+  testing::write_file(request.folder + "/0_L_0.wav", "earlier take");
   fs::permissions(dir.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(rs.wavpath, fs::perms::owner_read | fs::perms::owner_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(request.folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
     try {
-      prepare_take(rs, take_side::left);
+      prepare_take(request);
       _exit(1);
     } catch (const std::runtime_error& failure) {
-      const std::string expected = "cannot save takes in \"" + rs.wavpath + "\": Permission denied";
+      const std::string expected =
+          "cannot save takes in \"" + request.folder + "\": Permission denied";
       _exit(failure.what() == expected ? 0 : 2);
     }
   }
@@ -117,7 +116,7 @@ TEST(TakeFileTest, RefusesAReadOnlyTakeFolderBeforeCapture) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: accepted; 2: another message; 3: cannot drop root";
-  EXPECT_EQ(read_file(rs.wavpath + "/0_L_0.wav"), "earlier take");
+  EXPECT_EQ(read_file(request.folder + "/0_L_0.wav"), "earlier take");
 }
 
 TEST(TakeFileTest, SavesInt16AsPcm16SampleForSample) {

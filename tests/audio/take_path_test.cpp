@@ -7,12 +7,14 @@
 #include <climits>
 #include <stdexcept>
 
+#include "core/cell.h"
+
 namespace lemtaro {
 namespace {
 
 struct name_case {
-  std::string subno;
-  cell itemno;
+  std::string subject;
+  cell item;
   take_side side;
   std::string path;
 };
@@ -31,16 +33,13 @@ TEST(TakePathTest, NamesTheTakeFromSubjectSideAndItem) {
       {" 7 ", std::monostate{}, take_side::right, "wav/ 7 _R_nan.wav"},  // used as typed
   };
   for (const auto& c : cases) {
-    runstate rs;
-    rs.subno = c.subno;
-    rs.itemno = c.itemno;
-    EXPECT_EQ(checked_take_path(rs, c.side), c.path);
+    EXPECT_EQ(checked_take_path("wav", c.subject, value_text(c.item), c.side), c.path);
   }
 }
 
 struct refusal_case {
-  std::string subno;
-  cell itemno;
+  std::string subject;
+  cell item;
   std::string message;
 };
 
@@ -66,12 +65,9 @@ TEST(TakePathTest, RefusesNamesThatLeaveTheTakeFolderOrCannotBeFiles) {
        "item number \"a\\x09b\" cannot name a take: it holds a control character"},
   };
   for (const auto& c : cases) {
-    runstate rs;
-    rs.subno = c.subno;
-    rs.itemno = c.itemno;
     try {
-      checked_take_path(rs, take_side::left);
-      ADD_FAILURE() << "accepted subject \"" << c.subno << "\"";
+      checked_take_path("wav", c.subject, value_text(c.item), take_side::left);
+      ADD_FAILURE() << "accepted subject \"" << c.subject << "\"";
     } catch (const std::runtime_error& failure) {
       EXPECT_EQ(failure.what(), c.message);
     }
@@ -79,20 +75,18 @@ TEST(TakePathTest, RefusesNamesThatLeaveTheTakeFolderOrCannotBeFiles) {
 }
 
 TEST(TakePathTest, LeavesRoomForTheBandFileAndTemporaryNames) {
-  // "<subno>_L_1.wav" plus "_band" plus the temporary file's "." and
+  // "<subject>_L_1.wav" plus "_band" plus the temporary file's "." and
   // ".XXXXXX" must stay within NAME_MAX bytes.
   const std::size_t longest_name = NAME_MAX - 5 - 8;
   const std::size_t affixes = std::string("_L_1.wav").size();
-  runstate rs;
-  rs.itemno = std::int64_t{1};
-  rs.wavpath = "/nonexistent-take-folder";
-  rs.subno = std::string(longest_name - affixes, 's');
-  EXPECT_NO_THROW(checked_take_path(rs, take_side::left));
-  rs.subno += "s";
-  EXPECT_THROW(checked_take_path(rs, take_side::left), std::runtime_error);
-  rs.subno = std::string(5000, 's');
+  const std::string folder = "/nonexistent-take-folder";
+  std::string subject(longest_name - affixes, 's');
+  EXPECT_NO_THROW(checked_take_path(folder, subject, "1", take_side::left));
+  subject += "s";
+  EXPECT_THROW(checked_take_path(folder, subject, "1", take_side::left), std::runtime_error);
+  subject = std::string(5000, 's');
   try {
-    checked_take_path(rs, take_side::left);
+    checked_take_path(folder, subject, "1", take_side::left);
     ADD_FAILURE() << "accepted a 5000-byte subject number";
   } catch (const std::runtime_error& failure) {
     EXPECT_NE(

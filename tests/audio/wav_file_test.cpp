@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "audio/wav_bytes.h"
@@ -20,7 +20,12 @@ using namespace lemtaro::testing;
 namespace {
 
 std::vector<std::int16_t> every_int16_edge() {
-  return {0, 1, -1, 12345, -12345, std::numeric_limits<std::int16_t>::max(),
+  return {0,
+          1,
+          -1,
+          12345,
+          -12345,
+          std::numeric_limits<std::int16_t>::max(),
           std::numeric_limits<std::int16_t>::min()};
 }
 
@@ -67,8 +72,8 @@ TEST(WavFile, ReadingConvertsToTheAskedSampleType) {
 TEST(WavFile, Pcm16RoundsToTheNearestStepAndClipsBeyondFullScale) {
   temp_dir dir;
   const std::string path = (dir.path / "band.wav").string();
-  const std::vector<double> samples = {0.0, 0.49 / 32768, 0.51 / 32768, -1.6 / 32768,
-                                       0.99, 1.0, 1.5, -1.0, -2.0};
+  const std::vector<double> samples = {0.0, 0.49 / 32768, 0.51 / 32768, -1.6 / 32768, 0.99,
+                                       1.0, 1.5,          -1.0,         -2.0};
   write_wav_pcm16(path, samples, 22050);
   sound back = read_wav(path, sample_type::int16);
   EXPECT_EQ(std::get<std::vector<std::int16_t>>(back.samples),
@@ -141,7 +146,9 @@ TEST(WavFile, FailuresNameTheFile) {
        [&] { read_wav((dir.path / "not-a-wav.wav").string(), sample_type::float32); },
        "not-a-wav.wav"},
       {"missing folder",
-       [&] { write_wav((dir.path / "no" / "take.wav").string(), sound{8000, std::vector<float>{0}}); },
+       [&] {
+         write_wav((dir.path / "no" / "take.wav").string(), sound{8000, std::vector<float>{0}});
+       },
        "take.wav"},
   };
   for (const auto& c : cases) {
@@ -149,7 +156,8 @@ TEST(WavFile, FailuresNameTheFile) {
       c.act();
       ADD_FAILURE() << c.name << ": no failure";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos)
+          << c.name << ": " << e.what();
     }
   }
 }

@@ -38,13 +38,13 @@ double bound_for(std::size_t positions) {
   throw std::invalid_argument("no bound for this pool size");
 }
 
-constexpr int kDraws = 60000;
+constexpr int DRAWS = 60000;
 
 TEST(UniformDraw, EveryPositionIsEquallyLikely) {
   for (std::size_t positions : {3u, 7u, 10u}) {
     std::mt19937_64 generator(20240611);
     const double statistic =
-        chi_square([&] { return draw_position(positions, generator); }, positions, kDraws);
+        chi_square([&] { return draw_position(positions, generator); }, positions, DRAWS);
     EXPECT_LT(statistic, bound_for(positions)) << positions << " positions";
   }
 }
@@ -56,7 +56,7 @@ TEST(UniformDraw, TheBoundRejectsBiasedDraws) {
 
   // A modulo over a generator of 16 values: positions 0..5 come twice as often.
   const double small_modulo =
-      chi_square([&] { return (generator() & 15u) % positions; }, positions, kDraws);
+      chi_square([&] { return (generator() & 15u) % positions; }, positions, DRAWS);
   EXPECT_GT(small_modulo, bound_for(positions));
 
   // The first position twice as likely as each other one.
@@ -65,12 +65,12 @@ TEST(UniformDraw, TheBoundRejectsBiasedDraws) {
         const std::size_t slot = draw_position(positions + 1, generator);
         return slot == positions ? 0 : slot;
       },
-      positions, kDraws);
+      positions, DRAWS);
   EXPECT_GT(first_favoured, bound_for(positions));
 
   // Never the last position.
   const double last_missing =
-      chi_square([&] { return draw_position(positions - 1, generator); }, positions, kDraws);
+      chi_square([&] { return draw_position(positions - 1, generator); }, positions, DRAWS);
   EXPECT_GT(last_missing, bound_for(positions));
 }
 
@@ -86,7 +86,7 @@ TEST(DrawCard, DrawsEveryCardOfThePoolInProportion) {
         const card drawn = draw_card(pool, generator);
         return static_cast<std::size_t>(std::get<std::int64_t>(drawn.at("itemno")) - 1);
       },
-      pool.size(), kDraws);
+      pool.size(), DRAWS);
   EXPECT_LT(statistic, bound_for(pool.size()));
 }
 

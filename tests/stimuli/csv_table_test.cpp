@@ -37,13 +37,13 @@ TEST_P(ParseList, GivesTheCardsInFileOrder) {
   EXPECT_EQ(parse_stimulus_list(GetParam().text, "t.csv"), GetParam().cards);
 }
 
-const std::string kHeader = "itemno,picname1,showord1,picname2,showord2\n";
+const std::string HEADER = "itemno,picname1,showord1,picname2,showord2\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, ParseList,
     ::testing::Values(
         list_case{"MinimalList",
-                  kHeader + "1,cat.png,貓,hat.png,帽\n2,bee.png,蜂,key.png,鑰\n",
+                  HEADER + "1,cat.png,貓,hat.png,帽\n2,bee.png,蜂,key.png,鑰\n",
                   {{{"itemno", I(1)},
                     {"picname1", T("cat.png")},
                     {"showord1", T("貓")},
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         list_case{"ColumnsInAnyOrderAndExtraColumnsRideAlong",
                   "note,showord2,itemno\nfirst,帽,1\n",
                   {{{"note", T("first")}, {"showord2", T("帽")}, {"itemno", I(1)}}}},
-        list_case{"HeaderOnlyIsAnEmptyList", kHeader, {}},
+        list_case{"HeaderOnlyIsAnEmptyList", HEADER, {}},
         list_case{"ByteOrderMarkSkipped",
                   "\xEF\xBB\xBFitemno,w\n1,a\n",
                   {{{"itemno", I(1)}, {"w", T("a")}}}},
@@ -194,17 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"QuoteInsideUnquotedField", "itemno,w\n\"multi\nline\",x\"y\n",
                      "lists/t.csv, line 3: misplaced double quote (a quoted field must be quoted "
                      "from its first to its last character, with inner quotes doubled)"},
-        failure_case{"MoreFieldsThanHeader", kHeader + "1,a,b,c,d\n\n2,a,b,c,d,e\n",
+        failure_case{"MoreFieldsThanHeader", HEADER + "1,a,b,c,d\n\n2,a,b,c,d,e\n",
                      "lists/t.csv, line 4: 6 fields where the header names 5 columns"},
         failure_case{"EmptyFile", "", "lists/t.csv has no header line"},
         failure_case{"OnlyBlankLinesAndAMark", "\xEF\xBB\xBF\n \r\n\n",
                      "lists/t.csv has no header line"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Reading the file named by the run state -----------------------------------
+// ---- Reading a list file -----------------------------------------------------
 
-// readcsv works with paths relative to the working directory: each test runs
-// inside a fresh folder.
+// Lists are named relative to the working directory: each test runs inside a
+// fresh folder.
 class ReadList : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -217,9 +217,9 @@ class ReadList : public ::testing::Test {
   fs::path previous;
 };
 
-const std::string kDefaultList = kHeader + "1,cat.png,貓,hat.png,帽\n";
-const std::string kOtherList = kHeader + "8,a.png,甲,b.png,乙\n9,c.png,丙,d.png,丁\n";
-const card kDefaultCard = {{"itemno", I(1)},
+const std::string DEFAULT_LIST = HEADER + "1,cat.png,貓,hat.png,帽\n";
+const std::string OTHER_LIST = HEADER + "8,a.png,甲,b.png,乙\n9,c.png,丙,d.png,丁\n";
+const card DEFAULT_CARD = {{"itemno", I(1)},
                            {"picname1", T("cat.png")},
                            {"showord1", T("貓")},
                            {"picname2", T("hat.png")},
@@ -232,94 +232,59 @@ std::vector<card> items(const std::vector<card>& pool) {
 }
 
 TEST_F(ReadList, ReadsTheNamedFileExactlyAsNamed) {
-  write_file("lemtaro.csv", kDefaultList);
-  write_file("lists/other list.csv", kOtherList);
-  runstate rs;
-  rs.csvfile = "lists/other list.csv";
-  readcsv(rs);
-  EXPECT_EQ(items(rs.to_show), (std::vector<card>{{{"itemno", I(8)}}, {{"itemno", I(9)}}}));
+  write_file("lemtaro.csv", DEFAULT_LIST);
+  write_file("lists/other list.csv", OTHER_LIST);
+  const stimulus_list list = read_stimulus_list("lists/other list.csv");
+  EXPECT_EQ(items(list.cards), (std::vector<card>{{{"itemno", I(8)}}, {{"itemno", I(9)}}}));
+  EXPECT_EQ(list.path_read, "lists/other list.csv");
 }
 
 TEST_F(ReadList, FallsBackToTheDefaultListOnlyWhenTheFileIsMissing) {
-  write_file("lemtaro.csv", kDefaultList);
-  write_file("mylist.csv", kOtherList);
+  write_file("lemtaro.csv", DEFAULT_LIST);
+  write_file("mylist.csv", OTHER_LIST);
   for (const std::string name : {"lemtaro", "mylist", "", "nowhere/x.csv"}) {
-    runstate rs;
-    rs.csvfile = name;
-    readcsv(rs);
-    EXPECT_EQ(rs.to_show, std::vector<card>{kDefaultCard}) << name;
-    EXPECT_EQ(rs.csvfile, name);
+    const stimulus_list list = read_stimulus_list(name);
+    EXPECT_EQ(list.cards, std::vector<card>{DEFAULT_CARD}) << name;
+    EXPECT_EQ(list.path_read, "lemtaro.csv") << name;
   }
 }
 
-TEST_F(ReadList, ReplacesThePoolWholeAndNothingElse) {
-  write_file("lemtaro.csv", kDefaultList);
-  write_file("other.csv", kOtherList);
-  runstate rs;
-  rs.to_show = {{{"itemno", I(42)}}};
-  rs.current_card = card{{"itemno", I(42)}};
-  rs.itemno = I(42);
-  rs.picnameL = "l.png";
-  rs.picnameR = "r.png";
-  rs.showno = 5;
-  rs.csvfile = "other.csv";
-  readcsv(rs);
-  EXPECT_EQ(items(rs.to_show), (std::vector<card>{{{"itemno", I(8)}}, {{"itemno", I(9)}}}));
-  EXPECT_EQ(rs.current_card, (card{{"itemno", I(42)}}));
-  EXPECT_EQ(rs.itemno, I(42));
-  EXPECT_EQ(rs.picnameL, "l.png");
-  EXPECT_EQ(rs.picnameR, "r.png");
-  EXPECT_EQ(rs.showno, 5);
-  EXPECT_EQ(rs.csvfile, "other.csv");
-}
-
 TEST_F(ReadList, AByteOrderMarkReadsTheSameAsNone) {
-  write_file("plain.csv", kOtherList);
-  write_file("marked.csv", "\xEF\xBB\xBF" + kOtherList);
-  runstate plain, marked;
-  plain.csvfile = "plain.csv";
-  marked.csvfile = "marked.csv";
-  readcsv(plain);
-  readcsv(marked);
-  EXPECT_EQ(marked.to_show, plain.to_show);
-  EXPECT_EQ(marked.to_show.size(), 2u);
+  write_file("plain.csv", OTHER_LIST);
+  write_file("marked.csv", "\xEF\xBB\xBF" + OTHER_LIST);
+  const stimulus_list plain = read_stimulus_list("plain.csv");
+  const stimulus_list marked = read_stimulus_list("marked.csv");
+  EXPECT_EQ(marked.cards, plain.cards);
+  EXPECT_EQ(marked.cards.size(), 2u);
 }
 
-TEST_F(ReadList, FailuresLeaveThePoolAsItWas) {
-  write_file("lemtaro.csv", kDefaultList);
-  write_file("latin1.csv", kHeader + "1,a.png,caf\xE9,b.png,x\n");
-  write_file("ragged.csv", kHeader + "1,a,b,c,d,e\n");
+TEST_F(ReadList, FailuresNameTheFileAndTheReason) {
+  write_file("lemtaro.csv", DEFAULT_LIST);
+  write_file("latin1.csv", HEADER + "1,a.png,caf\xE9,b.png,x\n");
+  write_file("ragged.csv", HEADER + "1,a,b,c,d,e\n");
   fs::create_directory("folder.csv");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"latin1.csv", "latin1.csv is not UTF-8 text (line 2 holds a byte UTF-8 does not allow)"},
       {"ragged.csv", "ragged.csv, line 2: 6 fields where the header names 5 columns"},
       {"folder.csv", "cannot read the stimulus list folder.csv: Is a directory"}};
   for (const auto& [name, message] : cases) {
-    runstate rs;
-    rs.to_show = {{{"itemno", I(42)}}};
-    rs.csvfile = name;
     try {
-      readcsv(rs);
+      read_stimulus_list(name);
       ADD_FAILURE() << name << " loaded";
     } catch (const std::runtime_error& failure) {
       EXPECT_EQ(std::string(failure.what()), message);
     }
-    EXPECT_EQ(rs.to_show, (std::vector<card>{{{"itemno", I(42)}}})) << name;
   }
 }
 
 TEST_F(ReadList, AMissingDefaultListFails) {
-  runstate rs;
-  rs.to_show = {{{"itemno", I(42)}}};
-  rs.csvfile = "mylist.csv";
   try {
-    readcsv(rs);
+    read_stimulus_list("mylist.csv");
     FAIL() << "loaded without any list";
   } catch (const std::runtime_error& failure) {
     EXPECT_EQ(std::string(failure.what()),
               "cannot open the stimulus list lemtaro.csv: No such file or directory");
   }
-  EXPECT_EQ(rs.to_show, (std::vector<card>{{{"itemno", I(42)}}}));
 }
 
 }  // namespace

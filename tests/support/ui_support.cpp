@@ -1,5 +1,7 @@
 #include "support/ui_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -9,13 +11,10 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <sstream>
 
-#include "core/startup.h"
+#include "ui/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -60,16 +59,16 @@ void write_kit_with_pairs(const fs::path& dir, int pairs) {
 started_window::started_window(const fs::path& dir) : previous_dir(fs::current_path()) {
   fs::current_path(dir);
   try {
-    start_up(rs, mw);
+    start_up(state, ui);
   } catch (...) {
-    delete mw.window;
+    delete ui.window;
     fs::current_path(previous_dir);
     throw;
   }
 }
 
 started_window::~started_window() {
-  delete mw.window;
+  delete ui.window;
   fs::current_path(previous_dir);
 }
 

@@ -4,15 +4,14 @@
 
 #include <QColor>
 #include <QString>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "core/main_window.h"
-#include "core/runstate.h"
+#include "core/run_state.h"
 #include "support/test_support.h"
+#include "ui/main_window.h"
 
 class QWidget;
 
@@ -41,8 +40,8 @@ struct started_window {
   started_window& operator=(const started_window&) = delete;
 
   std::filesystem::path previous_dir;
-  runstate rs;
-  mainwindow mw;
+  run_state state;
+  main_window ui;
 };
 
 /// Once the next modal widget (dialog or message box) is active, runs

@@ -1,7 +1,8 @@
 // Entry of the widget tests: one QApplication for the whole program, on the
 // offscreen platform with an 800x600 screen unless the caller chose another.
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

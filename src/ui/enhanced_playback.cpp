@@ -1,0 +1,38 @@
+#include "ui/enhanced_playback.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+#include "audio/audio_device.h"
+#include "audio/band_file.h"
+#include "core/run_state.h"
+#include "ui/blocking_task.h"
+#include "ui/handler_guard.h"
+#include "ui/main_window.h"
+
+namespace lemtaro {
+namespace {
+
+void play_band_file(const run_state& state, main_window& ui, take_side side) {
+  band_file band;
+  // The enhancement of a long take takes a moment; the window keeps painting.
+  run_blocking([&] { band = make_band_file(state.last_take[side], side, state.sample_format); });
+  show_status(ui, QStringLiteral("播放中"));
+  run_blocking([&] { play_sound(band.read_back); });
+  show_status(ui, QString());
+}
+
+}  // namespace
+
+void play_enhanced(run_state& state, main_window& ui, take_side side) {
+  play_band_file(state, ui, side);
+  // Only the right side tells the examiner that the test is over.
+  if (side == take_side::right && !ui.next_button->isEnabled()) {
+    QMessageBox::information(ui.window, QStringLiteral("The end"),
+                             QStringLiteral("作業結束，請檢視錄音音檔!"));
+  }
+}
+
+}  // namespace lemtaro

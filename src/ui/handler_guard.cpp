@@ -1,0 +1,42 @@
+#include "ui/handler_guard.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <exception>
+#include <iostream>
+
+#include "ui/main_window.h"
+
+namespace lemtaro {
+
+void show_status(main_window& ui, const QString& text) {
+  if (!ui.status_line) return;
+  ui.status_line->setText(text);
+  ui.status_line->repaint();
+}
+
+void run_handler(main_window& ui, const std::function<void()>& handler) {
+  show_status(ui, QString());
+  try {
+    handler();
+  } catch (const std::exception& failure) {
+    std::cerr << "lemtaro: " << failure.what() << std::endl;
+    show_status(ui, QStringLiteral("錯誤：") + QString::fromUtf8(failure.what()));
+  } catch (...) {
+    std::cerr << "lemtaro: unknown failure" << std::endl;
+    show_status(ui, QStringLiteral("錯誤：unknown failure"));
+  }
+}
+
+void connect_handler(main_window& ui, QAbstractButton* button, std::function<void()> handler) {
+  QObject::connect(button, &QAbstractButton::clicked,
+                   [&ui, handler = std::move(handler)] { run_handler(ui, handler); });
+}
+
+void connect_handler(main_window& ui, QAction* action, std::function<void()> handler) {
+  QObject::connect(action, &QAction::triggered,
+                   [&ui, handler = std::move(handler)] { run_handler(ui, handler); });
+}
+
+}  // namespace lemtaro

@@ -1,0 +1,27 @@
+// The one place where handlers are connected to buttons and menu entries. A
+// handler's failure is an exception; it is caught here, reported on standard
+// error and in the status line, and the window goes on.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+class QAction;
+
+namespace lemtaro {
+
+struct main_window;
+
+/// Runs `handler` to completion. The status line is cleared first, so a
+/// handler that succeeds leaves only what it said itself; a failure writes
+/// "lemtaro: <what>" to standard error and shows it in the status line.
+void run_handler(main_window& ui, const std::function<void()>& handler);
+
+void connect_handler(main_window& ui, QAbstractButton* button, std::function<void()> handler);
+void connect_handler(main_window& ui, QAction* action, std::function<void()> handler);
+
+/// Shows `text` in the status line at once (also while a handler still runs).
+void show_status(main_window& ui, const QString& text);
+
+}  // namespace lemtaro

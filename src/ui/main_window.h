@@ -1,0 +1,78 @@
+// The main window and every widget the examiner uses. Built once at start-up;
+// handlers reach the widgets through this struct.
+#pragma once
+
+#include <QFont>
+
+#include "core/side.h"
+
+class QAction;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QWidget;
+
+namespace lemtaro {
+
+struct run_state;
+
+struct main_window {
+  QMainWindow* window = nullptr;
+  // The window's own area (below the menu bar), window_width x window_height.
+  // Widget positions are given relative to it, inside a 50-pixel margin.
+  QWidget* content = nullptr;
+
+  QWidget* picture_area = nullptr;  // one row, a cell for each side
+  QGridLayout* picture_grid = nullptr;
+  QLabel* blank_cell_label = nullptr;  // the left cell's empty label
+  QLabel* intro_label = nullptr;       // the right cell's intro text
+  per_side<QLabel*> picture_label;     // made by the first picture shown
+
+  QLabel* counter_label = nullptr;  // presses of Next
+  per_side<QLabel*> word_label;     // the pair's words
+  QLabel* duration_caption = nullptr;
+  QLineEdit* duration_field = nullptr;  // seconds per take
+
+  per_side<QPushButton*> record_button;
+  per_side<QPushButton*> enhanced_button;
+  QPushButton* next_button = nullptr;
+
+  QMenuBar* menu_bar = nullptr;
+  QMenu* setup_menu = nullptr;
+  QMenu* help_menu = nullptr;
+  QAction* subject_entry = nullptr;       // Setup: subject number
+  QAction* audio_format_entry = nullptr;  // Setup: rate and sample type
+  QAction* list_file_entry = nullptr;     // Setup: stimulus list
+  QAction* instructions_entry = nullptr;  // Help
+  QAction* about_entry = nullptr;         // Help
+  QAction* quit_entry = nullptr;          // Help
+
+  // One line of plain words below the control row: failures, warnings and
+  // what a running take is doing.
+  QLabel* status_line = nullptr;
+};
+
+/// The main window's inner margin on every side, in pixels.
+inline constexpr int WINDOW_MARGIN = 50;
+
+/// ("Ariel", points[, bold]), or a common sans-serif family where the system
+/// has no "Ariel".
+QFont ariel_font(int points, bool bold = false);
+
+/// The font of the window's other texts: the desktop's size in a sans-serif
+/// family that covers traditional Chinese.
+QFont interface_font();
+
+/// Places `widget` at (x, y) of the content area inside the margin; y may be
+/// negative, reaching into the margin.
+void place_at(QWidget* widget, int x, int y);
+
+/// Width in pixels of `chars` average characters of `widget`'s font, as a
+/// character-sized field or label requests, without padding.
+int char_width(const QWidget* widget, int chars);
+
+}  // namespace lemtaro

@@ -1,0 +1,61 @@
+#include "ui/recording.h"
+
+#include <QLineEdit>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+
+#include "audio/audio_device.h"
+#include "audio/take_file.h"
+#include "audio/take_level.h"
+#include "audio/take_path.h"
+#include "core/run_state.h"
+#include "ui/blocking_task.h"
+#include "ui/handler_guard.h"
+#include "ui/main_window.h"
+
+namespace lemtaro {
+namespace {
+
+QString recording_status(std::size_t frames_left, int rate) {
+  const std::size_t seconds_left = (frames_left + static_cast<std::size_t>(rate) - 1) / rate;
+  return QStringLiteral("錄音中，剩 %1 秒").arg(seconds_left);
+}
+
+/// Captures the planned take while the status line counts down the seconds
+/// left, from the frames the device has delivered so far.
+sound capture_with_countdown(main_window& ui, const take_plan& plan) {
+  std::atomic<std::size_t> frames_done{0};
+  show_status(ui, recording_status(plan.frames, plan.rate));
+  QTimer countdown;
+  countdown.setInterval(500);
+  QObject::connect(&countdown, &QTimer::timeout, [&] {
+    show_status(ui, recording_status(plan.frames - frames_done.load(), plan.rate));
+  });
+  countdown.start();
+  sound captured;
+  capture_request request{plan.frames, plan.rate, plan.type, {}, {}};
+  request.on_chunk = [&](const sound_chunk& chunk, bool) {
+    frames_done += std::visit([](const auto& samples) { return samples.size(); }, chunk);
+  };
+  run_blocking([&] { captured = capture_sound(request); });
+  return captured;
+}
+
+}  // namespace
+
+void record_take(run_state& state, main_window& ui, take_side side) {
+  state.take_seconds = read_duration(ui.duration_field->text().toStdString(), state.take_seconds);
+  const take_plan plan =
+      prepare_take({state.take_folder, state.subject, value_text(state.item), side,
+                    state.take_seconds, state.sample_rate, state.sample_format});
+  const sound captured = capture_with_countdown(ui, plan);
+  state.last_take[side] = plan.path;
+  const sound back = save_and_read_back(plan.path, captured, plan.type);
+  const std::string warning = take_level_warning(plan.path, captured);
+  show_status(ui, QStringLiteral("播放中"));
+  run_blocking([&] { play_sound(back); });
+  show_status(ui, QString::fromStdString(warning));
+}
+
+}  // namespace lemtaro

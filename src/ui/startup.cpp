@@ -1,0 +1,218 @@
+#include "ui/startup.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+#include <iostream>
+
+#include "core/run_state.h"
+#include "stimuli/csv_table.h"
+#include "ui/connections.h"
+#include "ui/help_menu.h"
+#include "ui/main_window.h"
+#include "ui/setup_menu.h"
+
+namespace lemtaro {
+namespace {
+
+// Free space that a label or field keeps around its characters, per side.
+constexpr int LABEL_PADDING = 2;
+constexpr int ENTRY_PADDING = 3;
+
+int rounded(double pixels) { return static_cast<int>(std::lround(pixels)); }
+
+QImage load_image(const QString& path, const char* what) {
+  QImageReader reader(path);
+  QImage image = reader.read();
+  if (image.isNull()) {
+    throw std::runtime_error(std::string("cannot load ") + what + " \"" + path.toStdString() +
+                             "\": " + reader.errorString().toStdString());
+  }
+  return image;
+}
+
+QLabel* make_char_label(QWidget* parent, const QString& text, int chars) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setFixedSize(char_width(label, chars) + 2 * LABEL_PADDING, label->sizeHint().height());
+  return label;
+}
+
+QPushButton* make_button(QWidget* parent, int x, int y, QSize size) {
+  auto* button = new QPushButton(parent);
+  button->setFixedSize(size);
+  place_at(button, x, y);
+  return button;
+}
+
+void style_text_button(QPushButton* button, const QString& text, const QFont& font,
+                       const char* background, int focus_ring) {
+  button->setText(text);
+  button->setFont(font);
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: %1; border: 1px solid #6b6b6b; }"
+                     "QPushButton:pressed { background-color: #d0d0d0; }"
+                     "QPushButton:disabled { color: #8a8a8a; }"
+                     "QPushButton:focus { border: %2px solid #303030; }")
+          .arg(QLatin1String(background))
+          .arg(std::max(focus_ring, 1)));
+}
+
+// Closing the main window ends the run even while a secondary window is open.
+struct quit_on_close : QObject {
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) QCoreApplication::quit();
+    return false;
+  }
+};
+
+}  // namespace
+
+void load_list(run_state& state) { state.pool = read_stimulus_list(state.list_file).cards; }
+
+void start_up(run_state& state, main_window& ui) {
+  // The window and its icon.
+  QApplication::setFont(interface_font());
+  ui.window = new QMainWindow;
+  ui.window->setWindowTitle(QStringLiteral("Orvessa"));
+  ui.window->setWindowIcon(
+      QIcon(QPixmap::fromImage(load_image(QStringLiteral("r.ico"), "the window icon"))));
+  ui.window->installEventFilter(new quit_on_close(ui.window));
+
+  // Screen geometry.
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  state.window_width = screen.width() - 20;
+  state.window_height = screen.height() - 12;
+  std::cout << "Screen width: " << state.window_width << "\nScreen height: " << state.window_height
+            << std::endl;
+
+  // The window's own area, with the 50-pixel margin and the background.
+  ui.content = new QWidget;
+  ui.content->setObjectName(QStringLiteral("content"));
+  ui.content->setAutoFillBackground(true);
+  QPalette palette = ui.content->palette();
+  palette.setColor(QPalette::Window, QColor(QLatin1String(BACKGROUND_COLOUR)));
+  ui.content->setPalette(palette);
+  ui.content->setMinimumSize(1, 1);
+  ui.window->setCentralWidget(ui.content);
+  ui.window->resize(state.window_width, state.window_height);
+
+  // The picture area: centred at the top with 50 pixels of free space around
+  // it; its grid decides its size once anything is in a cell.
+  auto* canvas_strip = new QWidget(ui.content);
+  canvas_strip->setAttribute(Qt::WA_TransparentForMouseEvents);
+  canvas_strip->setGeometry(0, 2 * WINDOW_MARGIN, state.window_width,
+                            state.window_height - 2 * WINDOW_MARGIN);
+  auto* strip_layout = new QHBoxLayout(canvas_strip);
+  strip_layout->setContentsMargins(0, 0, 0, 0);
+  ui.picture_area = new QWidget;
+  ui.picture_area->setObjectName(QStringLiteral("picture_area"));
+  ui.picture_area->resize(rounded(state.window_width / 1.2), rounded(state.window_height / 1.6));
+  strip_layout->addWidget(ui.picture_area, 0, Qt::AlignHCenter | Qt::AlignTop);
+  ui.picture_grid = new QGridLayout(ui.picture_area);
+  ui.picture_grid->setContentsMargins(0, 0, 0, 0);
+  ui.picture_grid->setSpacing(0);
+  ui.picture_grid->setSizeConstraint(QLayout::SetFixedSize);
+
+  // The counter.
+  ui.counter_label = make_char_label(ui.content, QStringLiteral("0"), 7);
+  place_at(ui.counter_label, state.window_width - 100, -20);
+
+  // The cells: an empty label on the left, the intro text on the right.
+  ui.blank_cell_label = new QLabel(ui.picture_area);
+  ui.picture_grid->addWidget(ui.blank_cell_label, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+  ui.intro_label = new QLabel(QStringLiteral("請先設定受試者編號，之後按[下一題]看圖\n"
+                                             "，再按[V]錄音，之後可按[增強版錄音]聽聽看。"),
+                              ui.picture_area);
+  ui.intro_label->setFont(ariel_font(20));
+  ui.picture_grid->addWidget(ui.intro_label, 0, 1, Qt::AlignLeft | Qt::AlignTop);
+
+  // The word labels.
+  ui.word_label[take_side::left] = make_char_label(ui.content, QStringLiteral("0"), 8);
+  place_at(ui.word_label[take_side::left], 60, -20);
+  ui.word_label[take_side::right] = make_char_label(ui.content, QStringLiteral("0"), 8);
+  place_at(ui.word_label[take_side::right], rounded(state.window_width - state.window_width / 6.0),
+           -20);
+
+  // The control row: the duration caption and field.
+  const int row_y = rounded(state.window_height - state.window_height / 3.0);
+  ui.duration_caption = make_char_label(ui.content, QStringLiteral("錄音秒數:"), 7);
+  place_at(ui.duration_caption, 0, row_y);
+  ui.duration_field = new QLineEdit(QStringLiteral("2"), ui.content);
+  ui.duration_field->setObjectName(QStringLiteral("duration_field"));
+  ui.duration_field->setStyleSheet(
+      QStringLiteral(
+          "QLineEdit { border: 1px solid #555555; background: white; padding: 0px %1px; }")
+          .arg(ENTRY_PADDING - 1));
+  ui.duration_field->setFixedWidth(char_width(ui.duration_field, 3) + 2 * ENTRY_PADDING + 2);
+  place_at(ui.duration_field, 64, row_y);
+
+  // The stimulus list.
+  load_list(state);
+
+  // The buttons of the control row.
+  const QPixmap ok_face = QPixmap::fromImage(
+      load_image(QString::fromStdString(state.picture_folder + "ok.png"), "the button picture"));
+  auto picture_button = [&](int x) {
+    QPushButton* button = make_button(ui.content, x, row_y, QSize(160, 100));
+    button->setIcon(QIcon(ok_face));
+    button->setIconSize(ok_face.size());
+    button->setStyleSheet(QStringLiteral("QPushButton:focus { outline: none; }"));
+    return button;
+  };
+  const QFont listen_font = ariel_font(14);
+  ui.record_button[take_side::left] = picture_button(150);
+  ui.record_button[take_side::left]->setObjectName(QStringLiteral("record_button_left"));
+  ui.enhanced_button[take_side::left] = make_button(ui.content, 360, row_y, QSize(140, 90));
+  ui.enhanced_button[take_side::left]->setObjectName(QStringLiteral("enhanced_button_left"));
+  style_text_button(ui.enhanced_button[take_side::left], QStringLiteral("增強版錄音"), listen_font,
+                    "#9fede5", 0);
+  ui.record_button[take_side::right] = picture_button(rounded(state.window_width / 2.0 + 100));
+  ui.record_button[take_side::right]->setObjectName(QStringLiteral("record_button_right"));
+  ui.enhanced_button[take_side::right] =
+      make_button(ui.content, rounded(state.window_width / 2.0 + 300), row_y, QSize(140, 90));
+  ui.enhanced_button[take_side::right]->setObjectName(QStringLiteral("enhanced_button_right"));
+  style_text_button(ui.enhanced_button[take_side::right], QStringLiteral("增強版錄音"), listen_font,
+                    "#9fede5", 0);
+  ui.next_button = make_button(ui.content, state.window_width - 250, row_y, QSize(160, 100));
+  ui.next_button->setObjectName(QStringLiteral("next_button"));
+  style_text_button(ui.next_button, QStringLiteral("下一題"), ariel_font(20, true), "#edec9f", 4);
+
+  // The status line, just below the control row's tallest buttons, where it
+  // stays on screen even when the menu bar and the frame push the window's
+  // bottom edge off it.
+  ui.status_line = new QLabel(ui.content);
+  ui.status_line->setObjectName(QStringLiteral("status_line"));
+  ui.status_line->setGeometry(WINDOW_MARGIN, WINDOW_MARGIN + row_y + 100 + 8,
+                              state.window_width - 2 * WINDOW_MARGIN, 28);
+  ui.status_line->setStyleSheet(QStringLiteral("QLabel { color: #7a1010; }"));
+  ui.status_line->setFont(ariel_font(12));
+
+  // The menu bar: "Setup" then "Help", neither torn off.
+  ui.menu_bar = ui.window->menuBar();
+  ui.setup_menu = ui.menu_bar->addMenu(QStringLiteral("Setup"));
+  ui.help_menu = ui.menu_bar->addMenu(QStringLiteral("Help"));
+  ui.setup_menu->setTearOffEnabled(false);
+  ui.help_menu->setTearOffEnabled(false);
+  build_setup_menu(ui);
+  build_help_menu(ui);
+  connect_window(state, ui);
+
+  // The window's own area is window_width x window_height; the menu bar sits
+  // above it.
+  ui.window->resize(state.window_width, state.window_height + ui.menu_bar->sizeHint().height());
+  ui.window->layout()->activate();
+}
+
+}  // namespace lemtaro

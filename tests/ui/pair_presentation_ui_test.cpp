@@ -1,0 +1,367 @@
+// The Next button in the real main window: drawing pairs without repetition,
+// the words and pictures it shows, and what each failure leaves behind.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "core/cell.h"
+#include "stimuli/card_pool.h"
+#include "stimuli/csv_table.h"
+#include "support/ui_support.h"
+#include "ui/pair_presentation.h"
+#include "ui/startup.h"
+
+using namespace lemtaro;
+using namespace lemtaro::testing;
+
+namespace {
+
+// Smooth scaling may move a channel by a step or two.
+bool near_colour(QRgb shown, QColor expected) {
+  return std::abs(qRed(shown) - expected.red()) <= 3 &&
+         std::abs(qGreen(shown) - expected.green()) <= 3 &&
+         std::abs(qBlue(shown) - expected.blue()) <= 3;
+}
+
+const std::string HEADER = "itemno,picname1,showord1,picname2,showord2\n";
+
+class NextPress : public ::testing::Test {
+ protected:
+  /// Starts the window over a kit whose list is `csv`; every picture in
+  /// `pictures` is written into pic/.
+  void start(const std::string& csv,
+             const std::vector<std::string>& pictures = {"a.png", "b.png"}) {
+    started.reset();  // back to the first working directory before the next start
+    write_kit(dir.path, csv);
+    for (const std::string& name : pictures) write_picture(dir.path / "pic" / name, 60, 40);
+    started = std::make_unique<started_window>(dir.path);
+  }
+  void start_with_pairs(int pairs) {
+    started.reset();
+    write_kit_with_pairs(dir.path, pairs);
+    started = std::make_unique<started_window>(dir.path);
+  }
+  main_window& ui() { return started->ui; }
+  run_state& state() { return started->state; }
+
+  void press() { ui().next_button->click(); }
+
+  /// Calls the handler directly and returns its failure message.
+  std::string failing_press() {
+    try {
+      show_next_pair(state(), ui());
+    } catch (const std::runtime_error& failure) {
+      return failure.what();
+    }
+    ADD_FAILURE() << "Next did not fail";
+    return {};
+  }
+
+  std::string shown_left_word() { return ui().word_label[take_side::left]->text().toStdString(); }
+  std::string shown_right_word() { return ui().word_label[take_side::right]->text().toStdString(); }
+
+  temp_dir dir;
+  std::unique_ptr<started_window> started;
+};
+
+// ---- Drawing without repetition --------------------------------------------------
+
+TEST_F(NextPress, OnePairListShowsItsPairAndDisablesNext) {
+  start(HEADER + "1,a.png,貓,b.png,帽\n");
+  press();
+  EXPECT_EQ(state().pairs_shown, 1);
+  EXPECT_EQ(ui().counter_label->text(), "1");
+  EXPECT_EQ(state().item, cell{std::int64_t{1}});
+  EXPECT_EQ(state().picture_name[take_side::left], "a.png");
+  EXPECT_EQ(state().picture_name[take_side::right], "b.png");
+  EXPECT_EQ(shown_left_word(), "貓");
+  EXPECT_EQ(shown_right_word(), "帽");
+  ASSERT_TRUE(state().pair_on_screen.has_value());
+  EXPECT_EQ(*state().pair_on_screen, state().pool.at(0));
+  EXPECT_FALSE(ui().next_button->isEnabled());
+  // The last pair stays in the pool; a disabled button takes no press.
+  EXPECT_EQ(state().pool.size(), 1u);
+  press();
+  EXPECT_EQ(state().pairs_shown, 1);
+}
+
+TEST_F(NextPress, EveryPairIsShownExactlyOnceAndTheLastDisablesNext) {
+  std::set<std::vector<std::string>> orders;
+  for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    start_with_pairs(3);
+    seed_pair_draw(seed);
+    std::vector<std::string> order;
+    for (int press_no = 1; press_no <= 3; ++press_no) {
+      EXPECT_TRUE(ui().next_button->isEnabled()) << "before press " << press_no;
+      press();
+      const std::string item = value_text(state().item);
+      order.push_back(item);
+      // Words and pictures belong to the same pair.
+      EXPECT_EQ(shown_left_word(), "left" + item);
+      EXPECT_EQ(shown_right_word(), "right" + item);
+      EXPECT_EQ(state().picture_name[take_side::left], "p" + item + "_L.png");
+      EXPECT_EQ(state().picture_name[take_side::right], "p" + item + "_R.png");
+      EXPECT_EQ(state().pool.size(), press_no < 3 ? 3u - press_no : 1u);
+    }
+    EXPECT_FALSE(ui().next_button->isEnabled());
+    EXPECT_EQ(ui().counter_label->text(), "3");
+    EXPECT_EQ(std::set<std::string>(order.begin(), order.end()),
+              (std::set<std::string>{"1", "2", "3"}))
+        << "seed " << seed;
+    EXPECT_EQ(*state().pair_on_screen, state().pool.at(0));
+    orders.insert(order);
+    started.reset();
+  }
+  // The draw is random: six seeds do not all give one order.
+  EXPECT_GT(orders.size(), 1u);
+}
+
+TEST_F(NextPress, TwoIdenticalRowsShowTheirPairTwice) {
+  start(HEADER + "1,a.png,貓,b.png,帽\n2,b.png,蜂,a.png,鑰\n1,a.png,貓,b.png,帽\n");
+  seed_pair_draw(11);
+  std::map<std::string, int> shown;
+  for (int i = 0; i < 3; ++i) {
+    press();
+    ++shown[shown_left_word()];
+  }
+  EXPECT_EQ(shown, (std::map<std::string, int>{{"貓", 2}, {"蜂", 1}}));
+  EXPECT_FALSE(ui().next_button->isEnabled());
+}
+
+TEST_F(NextPress, ReloadingAListAfterTheLastPairKeepsNextDisabled) {
+  start(HEADER + "1,a.png,貓,b.png,帽\n");
+  write_file(dir.path / "other.csv", HEADER + "7,a.png,x,b.png,y\n8,a.png,z,b.png,w\n");
+  press();
+  ASSERT_FALSE(ui().next_button->isEnabled());
+
+  state().list_file = "other.csv";
+  load_list(state());
+  EXPECT_EQ(state().pool.size(), 2u);
+  EXPECT_FALSE(ui().next_button->isEnabled());
+  EXPECT_EQ(state().pairs_shown, 1);
+  EXPECT_EQ(ui().counter_label->text(), "1");
+  EXPECT_EQ(state().item, cell{std::int64_t{1}});
+  EXPECT_EQ(shown_left_word(), "貓");
+}
+
+// ---- What the labels show ----------------------------------------------------------
+
+TEST_F(NextPress, WordsAndItemNumbersShowAsTheirValueText) {
+  struct shown_case {
+    const char* row;
+    const char* left;
+    const char* right;
+    const char* item;
+  };
+  const shown_case cases[] = {
+      {"7,a.png,12,b.png,\n", "12", "nan", "7"},
+      {"007,a.png, 貓 ,b.png,2.5\n", " 貓 ", "2.5", "7"},
+      {"\"3\",a.png,\"a, b\",b.png,1e3\n", "a, b", "1000.0", "3"},
+  };
+  for (const shown_case& c : cases) {
+    start(HEADER + c.row);
+    press();
+    EXPECT_EQ(shown_left_word(), c.left) << c.row;
+    EXPECT_EQ(shown_right_word(), c.right) << c.row;
+    EXPECT_EQ(value_text(state().item), c.item) << c.row;
+    started.reset();
+  }
+}
+
+TEST_F(NextPress, AnItemNumberColumnWithAnEmptyCellGivesRealItemNumbers) {
+  start(HEADER + "3,a.png,x,b.png,y\n,a.png,z,b.png,w\n");
+  seed_pair_draw(1);
+  std::set<std::string> items;
+  press();
+  items.insert(value_text(state().item));
+  press();
+  items.insert(value_text(state().item));
+  EXPECT_EQ(items, (std::set<std::string>{"3.0", "nan"}));
+}
+
+// ---- The pictures ---------------------------------------------------------------------
+
+TEST_F(NextPress, PicturesFillTheirCellsCentredAtTheFixedSize) {
+  start(HEADER + "1,a.png,貓,b.png,帽\n");
+  ui().window->show();
+  press();
+  QApplication::processEvents();
+
+  const std::pair<QLabel*, int> pictures[] = {{ui().picture_label[take_side::left], 0},
+                                              {ui().picture_label[take_side::right], 1}};
+  for (auto [picture, grid_column] : pictures) {
+    ASSERT_NE(picture, nullptr);
+    // (780 / 2.2) x (588 / 1.9), cut toward zero; the 60x40 source's shape is
+    // not kept.
+    EXPECT_EQ(picture->size(), QSize(354, 309));
+    EXPECT_EQ(picture->pixmap().size(), QSize(354, 309));
+    // On top of whatever the cell showed before.
+    const QRect cell = ui().picture_grid->cellRect(0, grid_column);
+    EXPECT_EQ(ui().picture_area->childAt(cell.center()), picture);
+    // The source's darker left half is still on the left.
+    const QImage shown = picture->pixmap().toImage();
+    EXPECT_LT(qGray(shown.pixel(20, 150)), qGray(shown.pixel(330, 150)));
+  }
+  // Centred in its cell, also when the cell is larger than the picture.
+  ui().picture_grid->setColumnMinimumWidth(0, 500);
+  ui().picture_grid->setColumnMinimumWidth(1, 420);
+  ui().picture_grid->setRowMinimumHeight(0, 400);
+  QApplication::processEvents();
+  for (auto [picture, grid_column] : pictures) {
+    const QPoint offset =
+        picture->geometry().center() - ui().picture_grid->cellRect(0, grid_column).center();
+    EXPECT_LE(offset.manhattanLength(), 1) << "column " << grid_column;
+    EXPECT_EQ(picture->size(), QSize(354, 309));
+  }
+  EXPECT_TRUE(ui().picture_label[take_side::left]->isVisible());
+  EXPECT_TRUE(ui().picture_label[take_side::right]->isVisible());
+  EXPECT_FALSE(ui().intro_label->isVisible());
+  EXPECT_FALSE(ui().blank_cell_label->isVisible());
+}
+
+TEST_F(NextPress, PicturesAreReadAnewAtEveryPress) {
+  start(HEADER + "1,a.png,貓,b.png,帽\n1,a.png,貓,b.png,帽\n");
+  write_picture(dir.path / "pic" / "a.png", 60, 40, QColor(255, 0, 0));
+  press();
+  QLabel* first_label = ui().picture_label[take_side::left];
+  EXPECT_TRUE(near_colour(ui().picture_label[take_side::left]->pixmap().toImage().pixel(300, 150),
+                          QColor(255, 0, 0)));
+
+  write_picture(dir.path / "pic" / "a.png", 90, 30, QColor(0, 0, 255));
+  press();
+  EXPECT_TRUE(near_colour(ui().picture_label[take_side::left]->pixmap().toImage().pixel(300, 150),
+                          QColor(0, 0, 255)));
+  EXPECT_EQ(ui().picture_label[take_side::left], first_label) << "the picture label is made once";
+  EXPECT_EQ(ui().picture_label[take_side::left]->size(), QSize(354, 309));
+}
+
+TEST_F(NextPress, CommonPictureFormatsAreRead) {
+  start(HEADER + "1,a.jpg,x,b.bmp,y\n", {"a.jpg", "b.bmp"});
+  press();
+  EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().size(), QSize(354, 309));
+  EXPECT_EQ(ui().picture_label[take_side::right]->pixmap().size(), QSize(354, 309));
+}
+
+// ---- Failures and what they leave -------------------------------------------------------
+
+TEST_F(NextPress, AnEmptyPoolFailsAfterTheCounterAdvanced) {
+  start(HEADER);
+  EXPECT_EQ(failing_press(), "no pair left to show: the stimulus list has no rows");
+  EXPECT_EQ(state().pairs_shown, 1);
+  EXPECT_EQ(ui().counter_label->text(), "1");
+  EXPECT_FALSE(state().pair_on_screen.has_value());
+  EXPECT_EQ(state().item, cell{std::int64_t{0}});
+  EXPECT_EQ(shown_left_word(), "0");
+  EXPECT_EQ(shown_right_word(), "0");
+  EXPECT_EQ(ui().picture_label[take_side::left], nullptr);
+  EXPECT_TRUE(ui().next_button->isEnabled());
+  press();  // through the button: reported, and the counter goes on
+  EXPECT_EQ(ui().counter_label->text(), "2");
+}
+
+TEST_F(NextPress, AMissingLeftPictureLeavesWordsAndItemButNoPicture) {
+  start(HEADER + "4,gone.png,貓,b.png,帽\n", {"b.png"});
+  const std::vector<card> pool = state().pool;
+  const std::string message = failing_press();
+  EXPECT_EQ(message.rfind("cannot show the picture \"./pic/gone.png\": ", 0), 0u) << message;
+  EXPECT_GT(message.size(), std::string("cannot show the picture \"./pic/gone.png\": ").size());
+  EXPECT_EQ(ui().counter_label->text(), "1");
+  EXPECT_EQ(state().item, cell{std::int64_t{4}});
+  EXPECT_EQ(state().picture_name[take_side::left], "gone.png");
+  EXPECT_EQ(state().picture_name[take_side::right], "b.png");
+  EXPECT_EQ(shown_left_word(), "貓");
+  EXPECT_EQ(shown_right_word(), "帽");
+  EXPECT_EQ(ui().picture_label[take_side::left], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
+  EXPECT_FALSE(ui().intro_label->isHidden());
+  EXPECT_EQ(state().pool, pool);
+  EXPECT_TRUE(ui().next_button->isEnabled());
+}
+
+TEST_F(NextPress, AnUnreadableRightPictureLeavesTheNewLeftPicture) {
+  start(HEADER + "4,a.png,貓,broken.png,帽\n", {"a.png"});
+  write_file(dir.path / "pic" / "broken.png", "not a picture at all");
+  const std::vector<card> pool = state().pool;
+  const std::string message = failing_press();
+  EXPECT_EQ(message.rfind("cannot show the picture \"./pic/broken.png\": ", 0), 0u) << message;
+  ASSERT_NE(ui().picture_label[take_side::left], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().size(), QSize(354, 309));
+  EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
+  EXPECT_FALSE(ui().intro_label->isHidden());
+  EXPECT_EQ(shown_right_word(), "帽");
+  EXPECT_EQ(state().pool, pool);
+  EXPECT_TRUE(ui().next_button->isEnabled());
+}
+
+TEST_F(NextPress, AFailedPictureLeavesThePreviousPictureInPlace) {
+  start(HEADER + "1,a.png,貓,b.png,帽\n1,a.png,貓,b.png,帽\n");
+  press();
+  const qint64 shown_before = ui().picture_label[take_side::left]->pixmap().cacheKey();
+  std::filesystem::remove(dir.path / "pic" / "a.png");
+  failing_press();
+  EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().cacheKey(), shown_before);
+  EXPECT_EQ(state().pool.size(), 1u);
+  EXPECT_TRUE(ui().next_button->isEnabled());
+}
+
+TEST_F(NextPress, AnEmptyPictureCellFailsLikeAMissingPicture) {
+  start(HEADER + "4,a.png,貓,,帽\n");
+  const std::vector<card> pool = state().pool;
+  EXPECT_EQ(failing_press(), "no picture to show: the pair's picname2 cell is empty");
+  EXPECT_EQ(state().picture_name[take_side::right], "");
+  EXPECT_EQ(shown_right_word(), "帽");
+  EXPECT_NE(ui().picture_label[take_side::left], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
+  EXPECT_EQ(state().pool, pool);
+  EXPECT_TRUE(ui().next_button->isEnabled());
+}
+
+TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
+  // The steps in the order Next takes them.
+  const std::vector<std::string> columns = {"itemno", "picname1", "showord1", "picname2",
+                                            "showord2"};
+  const std::map<std::string, std::string> row = {{"itemno", "5"},
+                                                  {"picname1", "a.png"},
+                                                  {"showord1", "貓"},
+                                                  {"picname2", "b.png"},
+                                                  {"showord2", "帽"}};
+  for (std::size_t missing = 0; missing < columns.size(); ++missing) {
+    std::string header, values;
+    for (const std::string& name : columns) {
+      if (name == columns[missing]) continue;
+      header += (header.empty() ? "" : ",") + name;
+      values += (values.empty() ? "" : ",") + row.at(name);
+    }
+    start(header + "\n" + values + "\n");
+    const std::vector<card> pool = state().pool;
+    SCOPED_TRACE(columns[missing]);
+
+    EXPECT_EQ(failing_press(), "the stimulus list has no column \"" + columns[missing] + "\"");
+    auto done = [&](const std::string& step) {
+      return std::find(columns.begin(), columns.end(), step) - columns.begin() <
+             static_cast<std::ptrdiff_t>(missing);
+    };
+    EXPECT_EQ(ui().counter_label->text(), "1");
+    EXPECT_TRUE(state().pair_on_screen.has_value());
+    EXPECT_EQ(value_text(state().item), done("itemno") ? "5" : "0");
+    EXPECT_EQ(state().picture_name[take_side::left], done("picname1") ? "a.png" : "");
+    EXPECT_EQ(shown_left_word(), done("showord1") ? "貓" : "0");
+    EXPECT_EQ(state().picture_name[take_side::right], done("picname2") ? "b.png" : "");
+    EXPECT_EQ(shown_right_word(), "0");
+    EXPECT_EQ(ui().picture_label[take_side::left], nullptr);
+    EXPECT_EQ(state().pool, pool);
+    EXPECT_TRUE(ui().next_button->isEnabled());
+    started.reset();
+  }
+}
+
+}  // namespace

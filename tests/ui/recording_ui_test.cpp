@@ -1,0 +1,375 @@
+// The record buttons in the real main window, through PortAudio and a
+// file-backed ALSA device: what the microphone gives is saved and played.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "audio/take_path.h"
+#include "audio/wav_bytes.h"
+#include "support/fake_audio.h"
+#include "support/ui_support.h"
+
+namespace fs = std::filesystem;
+
+namespace lemtaro {
+namespace {
+
+using testing::devices;
+using testing::fake_audio;
+using testing::raw_bytes;
+using testing::read_file;
+
+/// Every file under `root` with its bytes, to show that nothing was written.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    files[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "<folder>";
+  }
+  return files;
+}
+
+/// A microphone and a loudspeaker that keep (roughly) real time: the ALSA
+/// file device reads from and writes to named pipes, fed and drained slowly
+/// by threads, so capture and playback take a while as with real devices.
+struct slow_audio {
+  slow_audio(std::string said_bytes, std::size_t chunk_bytes, std::chrono::milliseconds pause)
+      : audio(), said(std::move(said_bytes)) {
+    std::signal(SIGPIPE, SIG_IGN);
+    fs::remove(audio.said);
+    mkfifo(audio.said.c_str(), 0600);
+    mkfifo(audio.played.c_str(), 0600);
+    microphone = std::thread([this, chunk_bytes, pause] {
+      // ALSA opens the microphone once to probe it and closes it unread, then
+      // opens it again to record: a write in between finds no reader. Wait
+      // for the next reader (keeping the pipe open) and go on.
+      int fd = open(audio.said.c_str(), O_WRONLY);
+      for (std::size_t at = 0; fd >= 0 && at < said.size() && !stop;) {
+        ssize_t n = write(fd, said.data() + at, std::min(chunk_bytes, said.size() - at));
+        if (n < 0 && errno == EPIPE) {
+          int next = open(audio.said.c_str(), O_WRONLY);
+          close(fd);
+          fd = next;
+          continue;
+        }
+        if (n < 0) break;
+        at += static_cast<std::size_t>(n);
+        std::this_thread::sleep_for(pause);
+      }
+      if (fd >= 0) close(fd);
+    });
+    loudspeaker = std::thread([this, chunk_bytes, pause] {
+      int fd = open(audio.played.c_str(), O_RDONLY | O_NONBLOCK);
+      fcntl(fd, F_SETPIPE_SZ, 4096);  // the player waits for us, not for the pipe
+      std::string buffer(chunk_bytes, '\0');
+      while (!stop) {
+        ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0) played.append(buffer.data(), static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(n > 0 ? pause / 4 : std::chrono::milliseconds(5));
+      }
+      close(fd);
+    });
+  }
+  ~slow_audio() {
+    stop = true;
+    // Lets the microphone thread out of its open() should nothing have read.
+    int unblock = open(audio.said.c_str(), O_RDONLY | O_NONBLOCK);
+    microphone.join();
+    if (unblock >= 0) close(unblock);
+    loudspeaker.join();
+  }
+  fake_audio audio;
+  std::string said, played;
+  std::atomic<bool> stop{false};
+  std::thread microphone, loudspeaker;
+};
+
+class RecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start(); }
+
+  void start(const std::string& csv = {}) {
+    window.reset();
+    if (csv.empty()) {
+      testing::write_kit_with_pairs(dir.path, 3);
+    } else {
+      testing::write_kit(dir.path, csv);
+    }
+    window = std::make_unique<testing::started_window>(dir.path);
+  }
+
+  run_state& state() { return window->state; }
+  main_window& ui() { return window->ui; }
+  std::string status() { return ui().status_line->text().toStdString(); }
+  fs::path wav(const std::string& name) { return dir.path / "wav" / name; }
+
+  void record(take_side side, const std::string& field = "2") {
+    ui().duration_field->setText(QString::fromStdString(field));
+    (side == take_side::left ? ui().record_button[take_side::left]
+                             : ui().record_button[take_side::right])
+        ->click();
+  }
+
+  testing::temp_dir dir;
+  std::unique_ptr<testing::started_window> window;
+};
+
+TEST_F(RecordTest, SavesInt16TakeSampleForSampleAndPlaysItBack) {
+  const auto said = testing::test_signal_int16(2 * 22050, 22050);
+  fake_audio audio(raw_bytes(said));
+  record(take_side::left);
+  EXPECT_EQ(status(), "");
+  EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
+  EXPECT_EQ(state().last_take[take_side::right], "");
+
+  const std::string bytes = read_file(wav("0_L_0.wav"));
+  const auto header = testing::parse_header(bytes);
+  EXPECT_EQ(header.format_tag, 1);
+  EXPECT_EQ(header.channels, 1);
+  EXPECT_EQ(header.rate, 22050u);
+  EXPECT_EQ(header.bits, 16);
+  EXPECT_EQ(header.data_bytes, said.size() * 2) << "frames";
+  EXPECT_EQ(testing::data_bytes(bytes), raw_bytes(said));
+  EXPECT_EQ(audio.played_bytes(), raw_bytes(said));
+}
+
+TEST_F(RecordTest, SavesFloat32TakeAtTheChosenRate) {
+  state().sample_format = sample_type::float32;
+  state().sample_rate = 16000;
+  const auto said = testing::test_signal_float(3 * 16000, 16000);
+  fake_audio audio(raw_bytes(said));
+  record(take_side::right, "3");
+  EXPECT_EQ(status(), "");
+  EXPECT_EQ(state().last_take[take_side::right], "wav/0_R_0.wav");
+
+  const std::string bytes = read_file(wav("0_R_0.wav"));
+  const auto header = testing::parse_header(bytes);
+  EXPECT_EQ(header.format_tag, 3);
+  EXPECT_EQ(header.channels, 1);
+  EXPECT_EQ(header.rate, 16000u);
+  EXPECT_EQ(header.bits, 32);
+  EXPECT_EQ(header.data_bytes, said.size() * 4) << "frames";
+  const auto saved = testing::samples_of<float>(testing::data_bytes(bytes));
+  ASSERT_EQ(saved.size(), said.size());
+  for (std::size_t i = 0; i < said.size(); ++i)
+    ASSERT_FLOAT_EQ(saved[i], said[i]) << "sample " << i;
+  EXPECT_EQ(testing::samples_of<float>(audio.played_bytes()), saved);
+}
+
+TEST_F(RecordTest, NamesTakesBySubjectSideAndItemOnScreen) {
+  const auto said = testing::test_signal_int16(2 * 22050, 22050);
+  fake_audio audio(raw_bytes(said));
+  record(take_side::right);
+  EXPECT_TRUE(fs::exists(wav("0_R_0.wav")));  // before the first Next
+
+  state().subject = "S01";
+  ui().next_button->click();
+  ASSERT_EQ(status(), "");
+  const std::string item = value_text(state().item);
+  record(take_side::left);
+  EXPECT_EQ(state().last_take[take_side::left], "wav/S01_L_" + item + ".wav");
+  EXPECT_TRUE(fs::exists(wav("S01_L_" + item + ".wav")));
+}
+
+TEST_F(RecordTest, NamesTakesOfRealItemNumbersByTheirValueText) {
+  start("itemno,picname1,showord1,picname2,showord2\n3.0,a.png,apple,b.png,pear\n");
+  testing::write_picture(dir.path / "pic" / "a.png", 30, 20);
+  testing::write_picture(dir.path / "pic" / "b.png", 30, 20);
+  ui().next_button->click();
+  ASSERT_EQ(status(), "");
+  fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
+  record(take_side::left);
+  EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_3.0.wav");
+  EXPECT_TRUE(fs::exists(wav("0_L_3.0.wav")));
+}
+
+TEST_F(RecordTest, RecordingAgainReplacesOnlyThatSidesTake) {
+  const auto first = testing::test_signal_int16(2 * 22050, 22050);
+  std::vector<std::int16_t> second(first.rbegin(), first.rend());
+  fake_audio audio(raw_bytes(first));
+  state().subject = "S02";
+  record(take_side::left);
+  record(take_side::right);
+  testing::write_file(wav("S01_L_0.wav"), "another subject's take");
+  const std::string right_take = read_file(wav("S02_R_0.wav"));
+
+  testing::write_file(audio.said, raw_bytes(second));
+  record(take_side::left);
+  EXPECT_EQ(status(), "");
+  EXPECT_EQ(testing::data_bytes(read_file(wav("S02_L_0.wav"))), raw_bytes(second));
+  EXPECT_EQ(read_file(wav("S02_R_0.wav")), right_take);
+  EXPECT_EQ(read_file(wav("S01_L_0.wav")), "another subject's take");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "wav"), fs::directory_iterator()), 3);
+}
+
+struct duration_case {
+  std::string field;
+  int seconds;          // what `seconds` holds afterwards (it was 2)
+  bool takes;           // whether a take is captured
+  std::string failure;  // a piece of the status line's failure
+};
+
+TEST_F(RecordTest, DurationFieldSetsTheLengthOfTakesOnBothSides) {
+  state().sample_rate = 8000;
+  fake_audio audio(raw_bytes(testing::test_signal_int16(8000 * 4, 8000)));
+  const duration_case cases[] = {
+      {"3", 3, true, ""},
+      {" 3 ", 3, true, ""},
+      {"", 2, true, ""},
+      {"x", 2, false, "duration \"x\" is not a whole number of seconds"},
+      {"2.5", 2, false, "duration \"2.5\" is not a whole number of seconds"},
+      {"0", 2, false, "duration \"0\" is out of range"},
+      {"601", 2, false, "duration \"601\" is out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("field \"" + c.field + "\"");
+    state().take_seconds = 2;
+    fs::remove(wav("0_L_0.wav"));
+    fs::remove(audio.played);
+    record(take_side::left, c.field);
+    EXPECT_EQ(state().take_seconds, c.seconds);
+    if (c.takes) {
+      EXPECT_EQ(status(), "");
+      EXPECT_EQ(testing::parse_header(read_file(wav("0_L_0.wav"))).data_bytes,
+                c.seconds * 8000u * 2);
+      EXPECT_EQ(audio.played_bytes().size(), c.seconds * 8000u * 2);
+    } else {
+      EXPECT_NE(status().find(c.failure), std::string::npos) << status();
+      EXPECT_FALSE(fs::exists(wav("0_L_0.wav")));
+      EXPECT_EQ(audio.played_bytes(), "");
+    }
+  }
+  // A length set on one side stays for the other side and for an empty field.
+  record(take_side::left, "3");
+  record(take_side::right, "");
+  EXPECT_EQ(state().take_seconds, 3);
+  EXPECT_EQ(testing::parse_header(read_file(wav("0_R_0.wav"))).data_bytes, 3 * 8000u * 2);
+}
+
+TEST_F(RecordTest, WithoutMicrophoneNothingIsSavedAndTheLastTakeStays) {
+  state().last_take[take_side::left] = "wav/earlier_L_1.wav";
+  fake_audio audio({}, devices::output_only);
+  record(take_side::left);
+  EXPECT_NE(status().find("no default input device"), std::string::npos) << status();
+  EXPECT_EQ(state().last_take[take_side::left], "wav/earlier_L_1.wav");
+  EXPECT_TRUE(fs::is_empty(dir.path / "wav"));
+  EXPECT_EQ(audio.played_bytes(), "");
+}
+
+TEST_F(RecordTest, WithoutLoudspeakerTheTakeIsSavedAndOnlyPlaybackFails) {
+  const auto said = testing::test_signal_int16(2 * 22050, 22050);
+  fake_audio audio(raw_bytes(said), devices::input_only);
+  record(take_side::right);
+  EXPECT_NE(status().find("no default output device"), std::string::npos) << status();
+  EXPECT_EQ(state().last_take[take_side::right], "wav/0_R_0.wav");
+  EXPECT_EQ(testing::data_bytes(read_file(wav("0_R_0.wav"))), raw_bytes(said));
+}
+
+TEST_F(RecordTest, MissingTakeFolderIsCreated) {
+  fs::remove(dir.path / "wav");
+  const auto said = testing::test_signal_int16(2 * 22050, 22050);
+  fake_audio audio(raw_bytes(said));
+  record(take_side::left);
+  EXPECT_EQ(status(), "");
+  EXPECT_EQ(testing::data_bytes(read_file(wav("0_L_0.wav"))), raw_bytes(said));
+}
+
+TEST_F(RecordTest, UnsafeSubjectNumbersWriteNothingAndCaptureNothing) {
+  // Without a microphone a capture would fail with "no default input device":
+  // the name's failure shows that the name is checked first.
+  fake_audio audio({}, devices::output_only);
+  const std::pair<std::string, std::string> cases[] = {
+      {"../x", "it holds a path separator"},
+      {"a/b", "it holds a path separator"},
+      {"..", "it holds \"..\""},
+      {"S\x01", "it holds a control character"},
+      {std::string(300, 's'), "is too long for a file name"},
+  };
+  for (const auto& [subject, failure] : cases) {
+    SCOPED_TRACE("subject \"" + subject.substr(0, 20) + "\"");
+    const auto before = tree_of(dir.path);
+    state().subject = subject;
+    record(take_side::left);
+    EXPECT_NE(status().find(failure), std::string::npos) << status();
+    EXPECT_EQ(status().find("input device"), std::string::npos) << status();
+    EXPECT_EQ(tree_of(dir.path), before);
+    EXPECT_EQ(state().last_take[take_side::left], "");
+    EXPECT_EQ(audio.played_bytes(), "");
+  }
+}
+
+TEST_F(RecordTest, FailedWriteKeepsTheEarlierTake) {
+  // Tests run as root, whom a read-only folder does not stop; a limit on file
+  // size makes the write fail for anyone.
+  fake_audio audio(raw_bytes(testing::test_signal_int16(4 * 22050, 22050)));
+  record(take_side::left, "1");
+  ASSERT_EQ(status(), "");
+  const std::string earlier = read_file(wav("0_L_0.wav"));
+  fs::remove(audio.played);
+  {
+    testing::file_size_limit limit(64 * 1024);
+    record(take_side::left, "2");
+  }
+  EXPECT_NE(status().find("cannot write \"wav/0_L_0.wav\""), std::string::npos) << status();
+  EXPECT_EQ(read_file(wav("0_L_0.wav")), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "wav"), fs::directory_iterator()), 1)
+      << "a temporary file was left behind";
+  EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
+  EXPECT_EQ(audio.played_bytes(), "");
+}
+
+TEST_F(RecordTest, WarnsAboutSilentAndClippedTakesButKeepsThem) {
+  fake_audio audio(raw_bytes(std::vector<std::int16_t>(2 * 22050, 0)));
+  record(take_side::left);
+  EXPECT_NE(status().find("完全無聲"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(wav("0_L_0.wav")));
+
+  std::vector<std::int16_t> loud = testing::test_signal_int16(2 * 22050, 22050);
+  loud[100] = 32767;
+  testing::write_file(audio.said, raw_bytes(loud));
+  record(take_side::right);
+  EXPECT_NE(status().find("削峰"), std::string::npos) << status();
+  EXPECT_EQ(testing::data_bytes(read_file(wav("0_R_0.wav"))), raw_bytes(loud));
+}
+
+TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlaying) {
+  state().sample_rate = 8000;
+  // Half a second of sound every 0.4 s: the take arrives in about 1.6 s, and
+  // the countdown's ticks at 0.5 s and 1 s find one second left.
+  slow_audio audio(raw_bytes(testing::test_signal_int16(2 * 8000, 8000)), 8000,
+                   std::chrono::milliseconds(400));
+  std::vector<std::string> shown;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (shown.empty() || shown.back() != status()) shown.push_back(status());
+  });
+  watch.start(10);
+  record(take_side::left, "2");
+  watch.stop();
+
+  EXPECT_EQ(status(), "");
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "錄音中，剩 2 秒");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "錄音中，剩 1 秒"), shown.end());
+  EXPECT_EQ(shown.back(), "播放中");
+  EXPECT_EQ(shown.size(), 3u) << "the countdown went back or skipped";
+  EXPECT_EQ(testing::data_bytes(read_file(wav("0_L_0.wav"))), audio.said);
+}
+
+}  // namespace
+}  // namespace lemtaro
