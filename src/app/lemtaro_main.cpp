@@ -1,27 +1,89 @@
-// lemtaro: picture-naming speech tests. Takes no arguments; everything it
-// reads and writes is relative to the working directory.
+// lemtaro: picture-naming speech tests. Everything it reads and writes is
+// relative to the test folder: FOLDER, the folder chosen with
+// --choose-folder, or the working directory.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "core/run_state.h"
+#include "stimuli/card_pool.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
+#include "ui/test_folder.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+namespace {
+
+/// Reports a failure that ends the program: on standard error always, and in
+/// a message box too when nobody would read standard error.
+void report_failure(const std::string& message) {
+  std::cerr << "lemtaro: " << message << std::endl;
+  if (lemtaro::failure_box_wanted(isatty(STDERR_FILENO) == 1,
+                                  QGuiApplication::platformName().toStdString())) {
+    QMessageBox::critical(nullptr, QStringLiteral("Orvessa"), QString::fromStdString(message));
+  }
+}
+
+int real_main(int argc, char** argv) {
+  lemtaro::command_line options;
+  try {
+    options = lemtaro::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const lemtaro::usage_error& mistake) {
+    std::cerr << "lemtaro: " << mistake.what() << "\n\n" << lemtaro::usage_text();
+    return 2;
+  }
+  if (options.help) {
+    std::cout << lemtaro::usage_text();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << lemtaro::version_text();
+    return 0;
+  }
+  if (options.seed) lemtaro::seed_pair_draw(*options.seed);
+
+  // Qt sees only the program's name: the rest of the command line is ours.
+  int qt_argc = 1;
+  QApplication app(qt_argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("lemtaro"));
+  QCoreApplication::setApplicationName(QStringLiteral("lemtaro"));
+
+  std::optional<std::string> folder = options.folder;
+  if (options.choose_folder) {
+    folder = lemtaro::choose_test_folder(folder);
+    if (!folder) return 0;
+  }
+  if (folder) {
+    try {
+      lemtaro::enter_test_folder(*folder);
+    } catch (const std::exception& failure) {
+      report_failure(failure.what());
+      return 2;
+    }
+  }
+
   lemtaro::run_state state;
   lemtaro::main_window ui;
   try {
     lemtaro::start_up(state, ui);
   } catch (const std::exception& failure) {
-    std::cerr << "lemtaro: " << failure.what() << std::endl;
     delete ui.window;
+    report_failure(failure.what());
     return 1;
   }
   std::unique_ptr<QMainWindow> window(ui.window);
   window->show();
   return app.exec();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return real_main(argc, argv); }

@@ -29,6 +29,7 @@ void connect_window(run_state& state, main_window& ui) {
 
   connect_handler(ui, ui.instructions_entry, [&ui] { show_instructions(ui); });
   connect_handler(ui, ui.about_entry, [&ui] { show_about(ui); });
+  connect_handler(ui, ui.manual_entry, [] { open_manual(); });
   connect_handler(ui, ui.quit_entry, [] { quit_program(); });
 }
 

@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
+#include <QUrl>
+#include <filesystem>
+#include <stdexcept>
 
 #include "ui/main_window.h"
 
@@ -39,9 +43,31 @@ void show_about(main_window& ui) {
   QMessageBox::information(ui.window, QStringLiteral("關於"), about_text());
 }
 
+std::string manual_path(const std::string& program_dir, const std::string& build_manual) {
+  namespace fs = std::filesystem;
+  const fs::path installed =
+      (fs::path(program_dir) / ".." / "share" / "doc" / "lemtaro" / "manual.html")
+          .lexically_normal();
+  std::error_code error;
+  if (fs::is_regular_file(installed, error)) return installed.string();
+  if (fs::is_regular_file(build_manual, error)) return build_manual;
+  throw std::runtime_error("the manual is missing: neither \"" + installed.string() + "\" nor \"" +
+                           build_manual + "\" exists");
+}
+
+void open_manual() {
+  const std::string manual =
+      manual_path(QCoreApplication::applicationDirPath().toStdString(), LEMTARO_BUILD_MANUAL);
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)))) {
+    throw std::runtime_error("cannot open the manual \"" + manual +
+                             "\": the desktop has no program to show it (xdg-open)");
+  }
+}
+
 void build_help_menu(main_window& ui) {
   ui.instructions_entry = ui.help_menu->addAction(QStringLiteral("使用說明"));
   ui.about_entry = ui.help_menu->addAction(QStringLiteral("關於"));
+  ui.manual_entry = ui.help_menu->addAction(QStringLiteral("說明文件"));
   ui.quit_entry = ui.help_menu->addAction(QStringLiteral("退出"));
 }
 

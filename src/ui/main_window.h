@@ -49,6 +49,7 @@ struct main_window {
   QAction* list_file_entry = nullptr;     // Setup: stimulus list
   QAction* instructions_entry = nullptr;  // Help
   QAction* about_entry = nullptr;         // Help
+  QAction* manual_entry = nullptr;        // Help
   QAction* quit_entry = nullptr;          // Help
 
   // One line of plain words below the control row: failures, warnings and

@@ -37,8 +37,8 @@ class HelpMenu : public ::testing::Test {
   started_window app{with_kit(dir)};
 };
 
-TEST_F(HelpMenu, HasTheThreeEntriesInOrder) {
-  EXPECT_EQ(entry_texts(app.ui.help_menu), (QStringList{"使用說明", "關於", "退出"}));
+TEST_F(HelpMenu, HasTheFourEntriesInOrder) {
+  EXPECT_EQ(entry_texts(app.ui.help_menu), (QStringList{"使用說明", "關於", "說明文件", "退出"}));
   EXPECT_FALSE(app.ui.help_menu->isTearOffEnabled());
 }
 
@@ -110,6 +110,44 @@ TEST_F(HelpMenu, QuitWithTheAudioFormatWindowOpenEndsTheLoopWithBothWindowsGone)
   EXPECT_EQ(status, 0);
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     EXPECT_FALSE(widget->isVisible()) << widget->windowTitle().toStdString() << " is still open";
+  }
+}
+
+// Where 說明文件 finds the manual: installed beside the program, else the
+// build's copy.
+TEST(ManualPath, InstalledCopyFirstThenTheBuildsCopy) {
+  temp_dir dir;
+  const fs::path program_dir = dir.path / "usr" / "bin";
+  const fs::path installed = dir.path / "usr" / "share" / "doc" / "lemtaro" / "manual.html";
+  const fs::path built = dir.path / "build" / "docs" / "manual.html";
+  fs::create_directories(program_dir);
+  write_file(built, "<html></html>");
+
+  // Nothing installed: the build's copy.
+  EXPECT_EQ(manual_path(program_dir.string(), built.string()), built.string());
+  // A folder of that name is no manual.
+  fs::create_directories(installed);
+  EXPECT_EQ(manual_path(program_dir.string(), built.string()), built.string());
+  fs::remove(installed);
+  // Installed: that one, even with the build's copy present.
+  write_file(installed, "<html></html>");
+  EXPECT_EQ(manual_path(program_dir.string(), built.string()), installed.string());
+  EXPECT_EQ(manual_path(program_dir.string() + "/", built.string()), installed.string());
+}
+
+TEST(ManualPath, NeitherCopyIsAFailureNamingBoth) {
+  temp_dir dir;
+  const fs::path program_dir = dir.path / "opt" / "bin";
+  fs::create_directories(program_dir);
+  const std::string built = (dir.path / "build" / "docs" / "manual.html").string();
+  const std::string installed =
+      (dir.path / "opt" / "share" / "doc" / "lemtaro" / "manual.html").string();
+  try {
+    manual_path(program_dir.string(), built);
+    FAIL() << "a manual was found";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "the manual is missing: neither \"" + installed + "\" nor \"" + built + "\" exists");
   }
 }
 

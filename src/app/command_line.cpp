@@ -1,0 +1,79 @@
+#include "app/command_line.h"
+
+#include <charconv>
+
+namespace lemtaro {
+namespace {
+
+std::uint64_t parse_seed(const std::string& text) {
+  std::uint64_t seed = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, seed);
+  // from_chars takes a leading minus for unsigned types as a failure, and
+  // stops at the first character that is not a digit.
+  if (text.empty() || error != std::errc() || stop != end) {
+    throw usage_error("--seed needs a whole number from 0 to 18446744073709551615, not \"" + text +
+                      "\"");
+  }
+  return seed;
+}
+
+}  // namespace
+
+command_line parse_command_line(const std::vector<std::string>& args) {
+  command_line parsed;
+  bool only_folders = false;
+  auto take_folder = [&](const std::string& folder) {
+    if (parsed.folder) {
+      throw usage_error("one folder only, not both \"" + *parsed.folder + "\" and \"" + folder +
+                        "\"");
+    }
+    parsed.folder = folder;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (only_folders || arg.empty() || arg[0] != '-' || arg == "-") {
+      take_folder(arg);
+    } else if (arg == "--") {
+      only_folders = true;
+    } else if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (arg == "--choose-folder") {
+      parsed.choose_folder = true;
+    } else if (arg == "--seed") {
+      if (i + 1 >= args.size()) throw usage_error("--seed needs a number");
+      parsed.seed = parse_seed(args[++i]);
+    } else if (arg.rfind("--seed=", 0) == 0) {
+      parsed.seed = parse_seed(arg.substr(7));
+    } else {
+      throw usage_error("unknown option " + arg);
+    }
+  }
+  return parsed;
+}
+
+std::string usage_text() {
+  return "usage: lemtaro [--seed N] [--choose-folder] [FOLDER]\n"
+         "       lemtaro --help | --version\n"
+         "\n"
+         "Picture-naming speech tests (the window \"Orvessa\"). Everything the\n"
+         "program reads and writes lies in the test folder: lemtaro.csv, pic/,\n"
+         "pic/ok.png, r.ico and wav/.\n"
+         "\n"
+         "  FOLDER           start in this test folder (default: the current one)\n"
+         "  --choose-folder  ask for the test folder, starting at the last one used;\n"
+         "                   Cancel ends the program\n"
+         "  --seed N         draw the pairs in the order seed N gives, to replay it\n"
+         "  -h, --help       show this text\n"
+         "  --version        show the version\n";
+}
+
+std::string version_text() { return std::string("lemtaro ") + LEMTARO_VERSION + "\n"; }
+
+bool failure_box_wanted(bool stderr_is_terminal, std::string_view platform_name) {
+  return !stderr_is_terminal && platform_name != "offscreen" && platform_name != "minimal";
+}
+
+}  // namespace lemtaro

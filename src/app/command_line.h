@@ -1,0 +1,48 @@
+// lemtaro's command line, read by a plain function so that it can be tested
+// without a window:
+//   lemtaro [--seed N] [--choose-folder] [FOLDER]
+//   lemtaro --help | --version
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lemtaro {
+
+/// A mistake on the command line: reported with the usage, exit status 2.
+struct usage_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct command_line {
+  bool help = false;
+  bool version = false;
+  std::optional<std::uint64_t> seed;  // replays a draw order when given
+  bool choose_folder = false;         // ask for the test folder first
+  std::optional<std::string> folder;  // start in this test folder
+};
+
+/// Reads the arguments after the program's name. Options are "--seed N" (or
+/// "--seed=N", N a whole number from 0 to 2^64-1), "--choose-folder", "--help"
+/// ("-h") and "--version"; one more argument is the folder, and after "--"
+/// every argument is. Throws usage_error naming the argument on an unknown
+/// option, a seed that is missing or not such a number, or a second folder.
+command_line parse_command_line(const std::vector<std::string>& args);
+
+/// What --help prints.
+std::string usage_text();
+
+/// What --version prints: "lemtaro" and the version, one line.
+std::string version_text();
+
+/// Whether a start-up failure is shown in a message box as well as on
+/// standard error: only when no terminal receives standard error (started
+/// from a desktop menu) and the Qt platform shows windows to a person (not
+/// "offscreen" or "minimal", where a box would wait for a click forever).
+bool failure_box_wanted(bool stderr_is_terminal, std::string_view platform_name);
+
+}  // namespace lemtaro
