@@ -124,7 +124,8 @@ open_setup_menu
 shot 02-setup-menu 480x200+0+0
 keys Down Return
 dialog=$(wait_for 受測者編號)
-xdotool type --window "$dialog" --delay 80 S01
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 80 S01
 shot_window 03-subject-number "$dialog"
 keys Return
 box=$(wait_for 編號ID)
@@ -148,7 +149,8 @@ shot 06-after-takes
 open_setup_menu
 keys Down Return
 dialog=$(wait_for 受測者編號)
-xdotool type --window "$dialog" --delay 80 "S/02"
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 80 "S/02"
 keys Return
 wait_for 編號ID >/dev/null
 keys Return
@@ -174,7 +176,8 @@ keys Escape Escape
 open_setup_menu
 keys Down Return
 dialog=$(wait_for 受測者編號)
-xdotool type --window "$dialog" --delay 80 S01
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 80 S01
 keys Return
 wait_for 編號ID >/dev/null
 keys Return

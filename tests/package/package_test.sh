@@ -128,13 +128,31 @@ export PATH="$work/stub:$PATH"
 window_of() {
   timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
-# Waits at most 10 s for process $1 to end; its exit status, or "running".
-status_of() {
+# Waits at most 10 s for process $1 to end and sets status to its exit
+# status, or to "running". (Not in a subshell: only this shell can wait.)
+wait_end() {
   for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$1" 2>/dev/null; then echo running; else
+  if kill -0 "$1" 2>/dev/null; then
+    status=running
+    kill "$1" 2>/dev/null
+  else
     wait "$1"
-    echo $?
+    status=$?
   fi
+}
+windows_shown() {
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    printf '"%s" ' "$(xdotool getwindowname "$id")"
+  done
+}
+# Presses keys in window $1. Focus first, then real key strokes: keys sent to
+# a window that lacks the focus can be left held down, and a held Return
+# would accept the next dialog at once.
+press_in() {
+  local id=$1
+  shift
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key --delay 150 "$@"
 }
 # Starts the installed lemtaro in / with the arguments given.
 start() {
@@ -150,17 +168,18 @@ if [ -n "$window" ]; then
   ok
   grep -qx "Screen width: 780" "$work/out.txt" && ok || fail "no screen lines: $(cat "$work/out.txt")"
   # Help → 說明文件: Setup's title is at the menu bar's left end; the arrow
-  # key goes on to Help, whose third entry is the manual.
+  # key goes on to Help with its first entry chosen, and the manual is the
+  # third.
   sleep 1
   xdotool mousemove --window "$window" 20 10 click 1
   sleep 0.5
-  xdotool key --delay 150 Right Down Down Down Return
+  xdotool key --delay 150 Right Down Down Return
   for _ in $(seq 50); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
   expected="file://$root/usr/share/doc/lemtaro/manual.html"
   [ "$(cat "$work/opened.txt" 2>/dev/null)" = "$expected" ] && ok ||
     fail "說明文件 opened \"$(cat "$work/opened.txt" 2>/dev/null)\", not $expected; stderr: $(cat "$work/err.txt")"
   wmctrl -c Orvessa
-  status=$(status_of "$app")
+  wait_end "$app"
   [ "$status" = 0 ] && ok || fail "closing the window ended lemtaro with \"$status\": $(cat "$work/err.txt")"
 else
   fail "the window did not appear for FOLDER; stderr: $(cat "$work/err.txt")"
@@ -174,12 +193,13 @@ chooser=$(window_of 選擇測驗資料夾 30)
 if [ -n "$chooser" ]; then
   ok
   sleep 1
-  xdotool key --window "$chooser" Return
+  press_in "$chooser" Return
   window=$(window_of Orvessa 30)
   [ -n "$window" ] && grep -qx "Screen width: 780" "$work/out.txt" && ok ||
     fail "no window on the chosen kit; stderr: $(cat "$work/err.txt")"
+  sleep 1
   wmctrl -c Orvessa
-  status=$(status_of "$app")
+  wait_end "$app"
   [ "$status" = 0 ] && ok || fail "lemtaro --choose-folder ended with \"$status\""
 else
   fail "the folder chooser did not appear; stderr: $(cat "$work/err.txt")"
@@ -190,12 +210,12 @@ start --choose-folder
 chooser=$(window_of 選擇測驗資料夾 30)
 if [ -n "$chooser" ]; then
   sleep 1
-  xdotool key --window "$chooser" Escape
-  status=$(status_of "$app")
+  press_in "$chooser" Escape
+  wait_end "$app"
   [ "$status" = 0 ] && [ ! -s "$work/out.txt" ] && ok ||
     fail "cancelling the chooser: status \"$status\", output \"$(cat "$work/out.txt")\""
 else
-  fail "the folder chooser did not appear the second time"
+  fail "the folder chooser did not appear the second time; windows: $(windows_shown); stdout: $(cat "$work/out.txt"); stderr: $(cat "$work/err.txt")"
 fi
 
 # Start-up failure with no terminal attached (standard error is a file): a
@@ -208,8 +228,8 @@ box=$(window_of Orvessa 30)
 if [ -n "$box" ]; then
   ok
   sleep 1
-  xdotool key --window "$box" Return
-  status=$(status_of "$app")
+  press_in "$box" Return
+  wait_end "$app"
   [ "$status" = 1 ] && grep -q '^lemtaro: .*"r.ico"' "$work/err.txt" && ok ||
     fail "after the box: status \"$status\", stderr \"$(cat "$work/err.txt")\""
 else
