@@ -93,9 +93,20 @@ shot_window() {
 }
 keys() { xdotool key --delay 120 "$@"; }
 
-(cd "$work/kit" && HOME="$work/home" exec "$lemtaro" >"$work/out.txt" 2>"$work/err.txt") &
+# Started as the desktop menu starts it, with the demo kit as the last folder
+# chosen, and a fixed seed so that every run shows the same pairs.
+mkdir -p "$work/home/.config/lemtaro"
+printf '[General]\nlast_folder=%s\n' "$work/kit" >"$work/home/.config/lemtaro/lemtaro.conf"
+(cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+  exec "$lemtaro" --seed 2 --choose-folder >"$work/out.txt" 2>"$work/err.txt") &
 app=$!
 pids+=($app)
+chooser=$(wait_for 選擇測驗資料夾)
+sleep 1
+mkdir -p "$images"
+shot_window 00-choose-folder "$chooser"
+xdotool windowactivate --sync "$chooser" 2>/dev/null || true
+keys Return
 window=$(wait_for Orvessa)
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 sleep 1.5
@@ -116,7 +127,6 @@ press_record_right() { click_content $((swidth / 2 + 100 + 80)) "$button_y"; }
 press_enhanced_right() { click_content $((swidth / 2 + 300 + 70)) "$button_y"; }
 open_setup_menu() { click_at 20 $((menubar_h / 2)); }
 
-mkdir -p "$images"
 shot 01-start
 
 # The subject number.
