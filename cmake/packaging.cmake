@@ -65,6 +65,10 @@ install(FILES ${LEMTARO_PACKAGING_OUT}/changelog.gz ${LEMTARO_PACKAGING_OUT}/cop
 
 add_custom_target(packaging_files ALL DEPENDS ${packaging_outputs})
 
+# The manual registered with Debian's documentation index.
+install(FILES ${LEMTARO_PACKAGING_DIR}/lemtaro.doc-base
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME lemtaro.lemtaro-manual)
+
 install(FILES ${LEMTARO_PACKAGING_DIR}/lemtaro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LEMTARO_PACKAGING_DIR}/org.example.lemtaro.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
