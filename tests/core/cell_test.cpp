@@ -4,9 +4,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
-#include <limits>
 
 namespace lemtaro {
 namespace {
@@ -24,8 +24,8 @@ void PrintTo(const text_case& c, std::ostream* out) { *out << '"' << c.text << '
 /// digits, after the value's kind and the case's place in its table.
 std::string case_name(const ::testing::TestParamInfo<text_case>& info) {
   static const char* const KINDS[] = {"empty", "integer", "real", "text"};
-  std::string name = std::string(KINDS[info.param.value.index()]) + "_" +
-                     std::to_string(info.index) + "_";
+  std::string name =
+      std::string(KINDS[info.param.value.index()]) + "_" + std::to_string(info.index) + "_";
   for (unsigned char c : info.param.text) {
     if (std::isalnum(c)) {
       name += static_cast<char>(c);
