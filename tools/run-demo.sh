@@ -16,24 +16,33 @@ fi
 cd "$demo"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$build/src/lemtaro"
+  exec "$build/src/app/lemtaro"
 fi
 
 echo "No display: running lemtaro under Xvfb to take a screenshot."
+# Every wait below has a limit: a step that does not come in time ends the
+# script with a message instead of hanging it.
 screen_w=1920 screen_h=1080
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; }
+trap cleanup EXIT
 exec 3< <(Xvfb -displayfd 1 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 2>/dev/null)
-xvfb_pid=$!
+pids+=($!)
 read -r -t 20 number <&3 || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
 openbox >/dev/null 2>&1 &
-wm_pid=$!
-"$build/src/lemtaro" &
+pids+=($!)
+# The window must not be mapped before the window manager runs: it would
+# never become visible to the search below.
+for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+wmctrl -m >/dev/null 2>&1 || { echo "the window manager did not start" >&2; exit 1; }
+"$build/src/app/lemtaro" &
 app_pid=$!
-cleanup() { kill "$app_pid" "$wm_pid" "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvessa$' | head -n 1); then
+pids+=($app_pid)
+if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Orvessa$' | head -n 1) ||
+   [ -z "$window" ]; then
   echo "lemtaro's window did not appear" >&2
-  wait "$app_pid" || exit $?
+  kill -0 "$app_pid" 2>/dev/null || wait "$app_pid" || exit $?
   exit 1
 fi
 sleep 2
@@ -50,3 +59,5 @@ shot_next="$demo/screenshot-next.png"
 import -window root "$shot_next"
 echo "Screenshot after pressing 下一題 (Next): $shot_next"
 xdotool windowclose "$window" 2>/dev/null || true
+# Give the program a moment to end by itself; the trap ends it otherwise.
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done

@@ -5,10 +5,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# The project's own code builds without a single warning.
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEMTARO_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build="$root/build-asan"
-  options=(-DCMAKE_BUILD_TYPE=Debug -DLEMTARO_SANITIZE=ON)
+  options=(-DCMAKE_BUILD_TYPE=Debug -DLEMTARO_SANITIZE=ON -DLEMTARO_WERROR=ON)
   # Leaks inside the system's own libraries (fontconfig, Qt's platform code,
   # ALSA) are not ours to mend; ours are still reported.
   export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"

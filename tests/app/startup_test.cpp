@@ -79,9 +79,12 @@ TEST(Startup, UndecodableIconIsAFailure) {
 TEST(Startup, CompleteKitWritesScreenLinesAndKeepsRunning) {
   temp_dir dir;
   write_start_kit(dir.path, true, true, true);
-  // Nothing ends the event loop here, so the run is stopped by the time limit.
+  // Nothing ends the event loop here, so the run is stopped by the time limit;
+  // a crash would end it earlier, by a signal of its own.
   process_result run = run_process({LEMTARO_BINARY}, dir.path, offscreen_env(), 5);
-  EXPECT_EQ(run.exit_status, -1) << run.err;
+  EXPECT_TRUE(run.timed_out) << "ended by itself: exit status " << run.exit_status << ", signal "
+                             << run.end_signal << "\n"
+                             << run.err;
   EXPECT_EQ(run.out, SCREEN_LINES);
   EXPECT_EQ(run.err.find("lemtaro: "), std::string::npos) << run.err;
 }

@@ -119,46 +119,30 @@ TEST(TakeFileTest, RefusesAReadOnlyTakeFolderBeforeCapture) {
   EXPECT_EQ(read_file(request.folder + "/0_L_0.wav"), "earlier take");
 }
 
-TEST(TakeFileTest, SavesInt16AsPcm16SampleForSample) {
-  temp_dir dir;
-  const auto samples = testing::test_signal_int16(22050 * 2, 22050);
-  const fs::path path = dir.path / "0_L_0.wav";
-  sound back = save_and_read_back(path, sound{22050, samples}, sample_type::int16);
+TEST(TakeFileTest, SavesEachSampleTypeSampleForSample) {
+  struct saved_case {
+    const char* what;
+    sound take;
+    std::uint16_t format_tag;
+  };
+  const saved_case cases[] = {
+      {"int16 as 16-bit PCM", sound{22050, testing::test_signal_int16(22050 * 2, 22050)}, 1},
+      {"float32 as IEEE float", sound{16000, testing::test_signal_float(16000, 16000)}, 3},
+  };
+  for (const saved_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    const fs::path path = dir.path / "0_L_0.wav";
+    const sound back = save_and_read_back(path, c.take, c.take.type());
 
-  const std::string bytes = read_file(path);
-  const wav_header h = parse_header(bytes);
-  EXPECT_EQ(h.format_tag, 1);
-  EXPECT_EQ(h.channels, 1);
-  EXPECT_EQ(h.rate, 22050u);
-  EXPECT_EQ(h.bits, 16);
-  EXPECT_EQ(h.block_align, 2);
-  EXPECT_EQ(h.byte_rate, 44100u);
-  EXPECT_EQ(h.data_bytes, samples.size() * 2);
-  EXPECT_EQ(data_bytes(bytes), testing::raw_bytes(samples));
-
-  EXPECT_EQ(back.rate, 22050);
-  EXPECT_EQ(std::get<std::vector<std::int16_t>>(back.samples), samples);
-}
-
-TEST(TakeFileTest, SavesFloat32AsIeeeFloat) {
-  temp_dir dir;
-  const auto samples = testing::test_signal_float(16000, 16000);
-  const fs::path path = dir.path / "0_R_0.wav";
-  sound back = save_and_read_back(path, sound{16000, samples}, sample_type::float32);
-
-  const std::string bytes = read_file(path);
-  const wav_header h = parse_header(bytes);
-  EXPECT_EQ(h.format_tag, 3);
-  EXPECT_EQ(h.channels, 1);
-  EXPECT_EQ(h.rate, 16000u);
-  EXPECT_EQ(h.bits, 32);
-  EXPECT_EQ(h.block_align, 4);
-  EXPECT_EQ(h.byte_rate, 64000u);
-  EXPECT_EQ(h.data_bytes, samples.size() * 4);
-  EXPECT_EQ(data_bytes(bytes), testing::raw_bytes(samples));
-
-  EXPECT_EQ(back.rate, 16000);
-  EXPECT_EQ(std::get<std::vector<float>>(back.samples), samples);
+    const std::string bytes = read_file(path);
+    testing::expect_mono_wav(bytes, c.format_tag, c.take.rate, c.take.frames());
+    std::visit(
+        [&](const auto& samples) { EXPECT_EQ(data_bytes(bytes), testing::raw_bytes(samples)); },
+        c.take.samples);
+    EXPECT_EQ(back.rate, c.take.rate);
+    EXPECT_EQ(back.samples, c.take.samples);
+  }
 }
 
 TEST(TakeFileTest, ReadsBackConvertedToTheAskedType) {

@@ -66,4 +66,19 @@ inline std::string data_bytes(const std::string& bytes) {
   return bytes.substr(bytes.size() - parse_header(bytes).data_bytes);
 }
 
+/// Checks that `bytes` are a mono WAV file of `frames` samples at `rate`:
+/// 16-bit PCM for format tag 1, 32-bit IEEE float for format tag 3.
+inline void expect_mono_wav(const std::string& bytes, std::uint16_t format_tag, std::uint32_t rate,
+                            std::size_t frames) {
+  const std::uint16_t bytes_per_sample = format_tag == 1 ? 2 : 4;
+  const wav_header h = parse_header(bytes);
+  EXPECT_EQ(h.format_tag, format_tag);
+  EXPECT_EQ(h.channels, 1);
+  EXPECT_EQ(h.rate, rate);
+  EXPECT_EQ(h.bits, 8 * bytes_per_sample);
+  EXPECT_EQ(h.block_align, bytes_per_sample);
+  EXPECT_EQ(h.byte_rate, rate * bytes_per_sample);
+  EXPECT_EQ(h.data_bytes, frames * bytes_per_sample) << "frames";
+}
+
 }  // namespace lemtaro::testing

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 namespace lemtaro {
 namespace {
@@ -12,6 +15,30 @@ struct text_case {
   cell value;
   std::string text;
 };
+
+// Printed as the text it should give, so a failure's report names the case
+// instead of dumping the variant's bytes.
+void PrintTo(const text_case& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
+/// "integer_minus_3", "real_2_5", "text_007": the expected text's letters and
+/// digits, after the value's kind and the case's place in its table.
+std::string case_name(const ::testing::TestParamInfo<text_case>& info) {
+  static const char* const KINDS[] = {"empty", "integer", "real", "text"};
+  std::string name =
+      std::string(KINDS[info.param.value.index()]) + "_" + std::to_string(info.index) + "_";
+  for (unsigned char c : info.param.text) {
+    if (std::isalnum(c)) {
+      name += static_cast<char>(c);
+    } else if (c == '-') {
+      name += "minus";
+    } else if (c == '+') {
+      name += "plus";
+    } else if (name.back() != '_') {
+      name += '_';
+    }
+  }
+  return name;
+}
 
 class ValueText : public ::testing::TestWithParam<text_case> {};
 
@@ -28,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       text_case{std::monostate{}, "nan"}, text_case{std::int64_t{0}, "0"},
                       text_case{std::int64_t{12}, "12"}, text_case{std::int64_t{-3}, "-3"},
                       text_case{std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
-                      text_case{std::numeric_limits<std::int64_t>::max(), "9223372036854775807"}));
+                      text_case{std::numeric_limits<std::int64_t>::max(), "9223372036854775807"}),
+    case_name);
 
 // Reals: the shortest digits that read back as the same number, laid out with
 // a digit after the point in plain notation and a signed exponent otherwise.
@@ -49,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       text_case{1.7976931348623157e308, "1.7976931348623157e+308"},
                       text_case{std::numeric_limits<double>::infinity(), "inf"},
                       text_case{-std::numeric_limits<double>::infinity(), "-inf"},
-                      text_case{std::numeric_limits<double>::quiet_NaN(), "nan"}));
+                      text_case{std::numeric_limits<double>::quiet_NaN(), "nan"}),
+    case_name);
 
 TEST(ValueTextRoundTrip, EveryRealTextReadsBackAsTheSameNumber) {
   // A spread of awkward values: the text must be exact, not merely close.

@@ -89,6 +89,7 @@ process_result run_process(const std::vector<std::string>& argv, const fs::path&
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
+      result.timed_out = true;
       break;
     }
     if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
@@ -111,6 +112,7 @@ process_result run_process(const std::vector<std::string>& argv, const fs::path&
   int status = 0;
   waitpid(pid, &status, 0);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

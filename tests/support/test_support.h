@@ -23,7 +23,9 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
 
 struct process_result {
-  int exit_status = -1;  // -1 when the process did not exit normally
+  int exit_status = -1;    // -1 when the process did not exit normally
+  int end_signal = 0;      // the signal that ended it, if one did
+  bool timed_out = false;  // it was still running at the time limit and was killed
   std::string out;
   std::string err;
 };

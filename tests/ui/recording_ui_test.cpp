@@ -138,12 +138,7 @@ TEST_F(RecordTest, SavesInt16TakeSampleForSampleAndPlaysItBack) {
   EXPECT_EQ(state().last_take[take_side::right], "");
 
   const std::string bytes = read_file(wav("0_L_0.wav"));
-  const auto header = testing::parse_header(bytes);
-  EXPECT_EQ(header.format_tag, 1);
-  EXPECT_EQ(header.channels, 1);
-  EXPECT_EQ(header.rate, 22050u);
-  EXPECT_EQ(header.bits, 16);
-  EXPECT_EQ(header.data_bytes, said.size() * 2) << "frames";
+  testing::expect_mono_wav(bytes, 1, 22050, said.size());
   EXPECT_EQ(testing::data_bytes(bytes), raw_bytes(said));
   EXPECT_EQ(audio.played_bytes(), raw_bytes(said));
 }
@@ -158,12 +153,7 @@ TEST_F(RecordTest, SavesFloat32TakeAtTheChosenRate) {
   EXPECT_EQ(state().last_take[take_side::right], "wav/0_R_0.wav");
 
   const std::string bytes = read_file(wav("0_R_0.wav"));
-  const auto header = testing::parse_header(bytes);
-  EXPECT_EQ(header.format_tag, 3);
-  EXPECT_EQ(header.channels, 1);
-  EXPECT_EQ(header.rate, 16000u);
-  EXPECT_EQ(header.bits, 32);
-  EXPECT_EQ(header.data_bytes, said.size() * 4) << "frames";
+  testing::expect_mono_wav(bytes, 3, 16000, said.size());
   const auto saved = testing::samples_of<float>(testing::data_bytes(bytes));
   ASSERT_EQ(saved.size(), said.size());
   for (std::size_t i = 0; i < said.size(); ++i)
