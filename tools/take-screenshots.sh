@@ -81,9 +81,10 @@ shot() {
   convert "$work/shot.png" ${2:+-crop "$2" +repage} -strip "$images/$1.png"
   echo "docs/images/$1.png"
 }
-# shot_window NAME ID: a window with its frame and some of what lies around.
+# shot_window NAME ID [MARGIN]: a window with its frame and MARGIN pixels
+# (default 24) of what lies around.
 shot_window() {
-  local x y w h margin=24
+  local x y w h margin=${3:-24}
   read -r x y w h < <(xwininfo -id "$2" |
     awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
@@ -104,7 +105,7 @@ pids+=($app)
 chooser=$(wait_for 選擇測驗資料夾)
 sleep 1
 mkdir -p "$images"
-shot_window 00-choose-folder "$chooser"
+shot_window 00-choose-folder "$chooser" 2
 xdotool windowactivate --sync "$chooser" 2>/dev/null || true
 keys Return
 window=$(wait_for Orvessa)
