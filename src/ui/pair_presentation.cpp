@@ -46,12 +46,13 @@ QSize picture_cell_size(const run_state& state) {
 QImage picture_for_cell(const std::string& path, QSize cell) {
   QImageReader reader(QString::fromStdString(path));
   // A JPEG is shrunk while it is decoded (libjpeg leaves out the finer
-  // frequencies), which skips most of the work for a phone photo and keeps a
-  // 48-megapixel one within Qt's image memory limit. The reduction is the
-  // largest of 1/2, 1/4 and 1/8 that still covers the cell, and the picture
-  // is then smoothly scaled as after a full decode, so it shows nearly the
-  // same pixels. Other formats are decoded in full: Qt's scaled reading of
-  // PNG is slower than a full decode followed by a smooth scale.
+  // frequencies), which saves about half the work for a phone photo (reading
+  // the compressed data remains) and keeps a 48-megapixel one within Qt's
+  // image memory limit. The reduction is the largest of 1/2, 1/4 and 1/8
+  // that still covers the cell, and the picture is then smoothly scaled as
+  // after a full decode, so that it shows nearly the same pixels; hard edges
+  // differ the most. Other formats are decoded in full: Qt's scaled reading
+  // of PNG is no faster than a full decode followed by a smooth scale.
   if (reader.format() == "jpeg") {
     const QSize full = reader.size();
     int reduction = 1;
@@ -59,7 +60,9 @@ QImage picture_for_cell(const std::string& path, QSize cell) {
            full.height() / (2 * reduction) >= cell.height()) {
       reduction *= 2;
     }
-    // Cut toward zero, so that Qt hands libjpeg exactly this reduction.
+    // Cut toward zero, so that Qt hands libjpeg exactly this reduction (a
+    // side that does not divide evenly comes out one pixel larger, which Qt
+    // then scales away).
     if (reduction > 1) {
       reader.setScaledSize(QSize(full.width() / reduction, full.height() / reduction));
     }
