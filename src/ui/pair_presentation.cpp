@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -32,27 +33,61 @@ std::string picture_name(const cell& value) {
 
 QString label_text(const cell& value) { return QString::fromStdString(value_text(value)); }
 
-/// Decodes and scales the picture at picdir + `name` to the size of a picture
-/// cell. Nothing is cached: the file is read anew at every press.
-QPixmap scaled_picture(const run_state& state, const std::string& name,
-                       const char* picture_column) {
-  if (name.empty()) {
-    throw std::runtime_error(std::string("no picture to show: the pair's ") + picture_column +
-                             " cell is empty");
-  }
-  const std::string path = state.picture_folder + name;
-  // Each quotient cut toward zero: 354x309 on an 800x600 screen.
-  const QSize size(static_cast<int>(state.window_width / 2.2),
-                   static_cast<int>(state.window_height / 1.9));
+/// The size of a picture cell, each quotient cut toward zero: 354x309 on an
+/// 800x600 screen.
+QSize picture_cell_size(const run_state& state) {
+  return QSize(static_cast<int>(state.window_width / 2.2),
+               static_cast<int>(state.window_height / 1.9));
+}
+
+/// Decodes the picture at `path` and scales it to exactly `cell`, the shape
+/// not kept. Nothing is cached: the file is read anew at every press. Uses
+/// only QImage, so it may run on any thread.
+QImage picture_for_cell(const std::string& path, QSize cell) {
   QImageReader reader(QString::fromStdString(path));
+  // A JPEG is shrunk while it is decoded (libjpeg leaves out the finer
+  // frequencies), which saves about half the work for a phone photo (reading
+  // the compressed data remains) and keeps a 48-megapixel one within Qt's
+  // image memory limit. The reduction is the largest of 1/2, 1/4 and 1/8
+  // that still covers the cell, and the picture is then smoothly scaled as
+  // after a full decode, so that it shows nearly the same pixels; hard edges
+  // differ the most. Other formats are decoded in full: Qt's scaled reading
+  // of PNG is no faster than a full decode followed by a smooth scale.
+  if (reader.format() == "jpeg") {
+    const QSize full = reader.size();
+    int reduction = 1;
+    while (reduction < 8 && full.width() / (2 * reduction) >= cell.width() &&
+           full.height() / (2 * reduction) >= cell.height()) {
+      reduction *= 2;
+    }
+    // Cut toward zero, so that Qt hands libjpeg exactly this reduction (a
+    // side that does not divide evenly comes out one pixel larger, which Qt
+    // then scales away).
+    if (reduction > 1) {
+      reader.setScaledSize(QSize(full.width() / reduction, full.height() / reduction));
+    }
+  }
   const QImage image = reader.read();
   if (image.isNull()) {
     throw std::runtime_error("cannot show the picture \"" + path +
                              "\": " + reader.errorString().toStdString());
   }
-  // A full decode, then a smooth scale: the readers' own scaled decoding is
-  // coarser for JPEG and slower for PNG.
-  return QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  return image.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+/// The picture named `name` in the picture folder at the cell's size; an
+/// empty name (an empty cell of `picture_column`) fails.
+QImage named_picture_for_cell(const std::string& picture_folder, const std::string& name,
+                              const char* picture_column, QSize cell) {
+  if (name.empty()) {
+    throw std::runtime_error(std::string("no picture to show: the pair's ") + picture_column +
+                             " cell is empty");
+  }
+  return picture_for_cell(picture_folder + name, cell);
+}
+
+const char* picture_column(take_side side) {
+  return side == take_side::left ? "picname1" : "picname2";
 }
 
 /// Shows `picture` centred in grid column `grid_column` of the picture area,
@@ -71,13 +106,19 @@ void show_in_cell(main_window& ui, QLabel*& shown, int grid_column, QLabel* cove
   if (covered) covered->hide();
 }
 
+/// Shows a picture already at the cell's size in that side's cell.
+void show_in_side_cell(main_window& ui, take_side side, const QImage& picture) {
+  const bool left = side == take_side::left;
+  show_in_cell(ui, ui.picture_label[side], left ? 0 : 1,
+               left ? ui.blank_cell_label : ui.intro_label, QPixmap::fromImage(picture));
+}
+
 }  // namespace
 
 void show_picture(run_state& state, main_window& ui, take_side side) {
-  const bool left = side == take_side::left;
-  show_in_cell(ui, ui.picture_label[side], left ? 0 : 1,
-               left ? ui.blank_cell_label : ui.intro_label,
-               scaled_picture(state, state.picture_name[side], left ? "picname1" : "picname2"));
+  show_in_side_cell(ui, side,
+                    named_picture_for_cell(state.picture_folder, state.picture_name[side],
+                                           picture_column(side), picture_cell_size(state)));
 }
 
 void show_next_pair(run_state& state, main_window& ui) {
@@ -93,7 +134,20 @@ void show_next_pair(run_state& state, main_window& ui) {
   state.picture_name[take_side::right] = picture_name(column(pair, "picname2"));
   ui.word_label[take_side::right]->setText(label_text(column(pair, "showord2")));
 
-  for (take_side side : BOTH_SIDES) show_picture(state, ui, side);
+  // Both pictures are decoded at once, the right one on a thread of its own.
+  // They are shown left first, and the first failure in that order is the
+  // one reported: a failing left picture leaves both cells as they were, a
+  // failing right one leaves the new left picture on screen.
+  const QSize cell = picture_cell_size(state);
+  std::future<QImage> right_picture =
+      std::async(std::launch::async, named_picture_for_cell, state.picture_folder,
+                 state.picture_name[take_side::right], picture_column(take_side::right), cell);
+  // Should the left one fail, leaving this scope waits for the right one.
+  show_in_side_cell(
+      ui, take_side::left,
+      named_picture_for_cell(state.picture_folder, state.picture_name[take_side::left],
+                             picture_column(take_side::left), cell));
+  show_in_side_cell(ui, take_side::right, right_picture.get());
 
   // The last pair stays in the pool; Next is what ends the test.
   if (state.pool.size() >= 2) {

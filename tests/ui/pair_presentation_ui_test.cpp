@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 
@@ -30,6 +33,56 @@ bool near_colour(QRgb shown, QColor expected) {
   return std::abs(qRed(shown) - expected.red()) <= 3 &&
          std::abs(qGreen(shown) - expected.green()) <= 3 &&
          std::abs(qBlue(shown) - expected.blue()) <= 3;
+}
+
+/// Photograph-like content: smooth shading, fine noise as from a camera's
+/// sensor, and hard-edged shapes, saved as a JPEG of quality 90.
+void write_photo(const std::filesystem::path& file, int width, int height, unsigned seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  std::mt19937 random(seed);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const int noise = static_cast<int>(random() % 24);
+      line[x] = qRgb(x * 220 / width + noise, y * 220 / height + noise,
+                     (x + y) * 120 / (width + height) + 60 + noise);
+    }
+  }
+  QPainter painter(&image);
+  painter.setPen(Qt::NoPen);
+  for (int shape = 0; shape < 12; ++shape) {
+    painter.setBrush(QColor(random() % 256, random() % 256, random() % 256));
+    painter.drawRect(random() % width, random() % height, width / 10 + random() % (width / 4),
+                     height / 10 + random() % (height / 4));
+  }
+  painter.end();
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG", 90)) << file;
+}
+
+/// Channel differences between two pictures of one size: the largest and
+/// the mean, in levels of 255.
+struct picture_difference {
+  int largest = 0;
+  double mean = 0;
+};
+
+picture_difference difference_between(const QImage& shown, const QImage& expected) {
+  const QImage a = shown.convertToFormat(QImage::Format_RGB32);
+  const QImage b = expected.convertToFormat(QImage::Format_RGB32);
+  picture_difference found;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int channel : {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))}) {
+        found.largest = std::max(found.largest, channel);
+        sum += channel;
+      }
+    }
+  }
+  found.mean = sum / (3.0 * a.width() * a.height());
+  return found;
 }
 
 const std::string HEADER = "itemno,picname1,showord1,picname2,showord2\n";
@@ -251,6 +304,56 @@ TEST_F(NextPress, CommonPictureFormatsAreRead) {
   EXPECT_EQ(ui().picture_label[take_side::right]->pixmap().size(), QSize(354, 309));
 }
 
+TEST_F(NextPress, FortyEightMegapixelPhotosAreShownAtTheCellSize) {
+  // 8000x6000 takes more memory in full than Qt lets one picture have.
+  start(HEADER + "1,big.jpg,貓,big.jpg,帽\n", {});
+  write_picture(dir.path / "pic" / "big.jpg", 8000, 6000);
+  press();
+  EXPECT_EQ(ui().status_line->text(), "");
+  for (take_side side : BOTH_SIDES) {
+    ASSERT_NE(ui().picture_label[side], nullptr);
+    const QImage shown = ui().picture_label[side]->pixmap().toImage();
+    ASSERT_EQ(shown.size(), QSize(354, 309));
+    EXPECT_TRUE(near_colour(shown.pixel(60, 150), QColor(200, 80, 40).darker(150)));
+    EXPECT_TRUE(near_colour(shown.pixel(300, 150), QColor(200, 80, 40)));
+  }
+}
+
+TEST_F(NextPress, ShownPhotosStayCloseToAFullDecodeThenSmoothScale) {
+  // Cells are 354x309. A JPEG at least twice the cell's size is decoded
+  // shrunk by 1/2, 1/4 or 1/8 to just cover the cell, then scaled; hard edges
+  // differ the most, above all when the shrunk picture is nearly the cell's
+  // size. Bounds: measured (seed 7), plus a margin.
+  struct photo_case {
+    int width, height;
+    int largest_difference;  // of 255, over all channels
+    double mean_difference;
+  };
+  const photo_case cases[] = {
+      {700, 600, 0, 0.0},      // decoded in full: the very same pixels
+      {2000, 1400, 50, 0.8},   // 1/4 to 500x350; measured 41, 0.60
+      {4000, 3000, 50, 0.6},   // 1/8 to 500x375; measured 37, 0.39
+      {1421, 1239, 125, 1.5},  // 1/4 to 356x310; measured 104, 1.17
+  };
+  for (const photo_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    start(HEADER + "1,photo.jpg,x,b.png,y\n", {"b.png"});
+    write_photo(dir.path / "pic" / "photo.jpg", c.width, c.height, 7);
+    press();
+    ASSERT_NE(ui().picture_label[take_side::left], nullptr);
+    const QImage shown = ui().picture_label[take_side::left]->pixmap().toImage();
+    ASSERT_EQ(shown.size(), QSize(354, 309));
+    const QImage full =
+        QImageReader(QString::fromStdString((dir.path / "pic" / "photo.jpg").string()))
+            .read()
+            .scaled(354, 309, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const picture_difference found = difference_between(shown, full);
+    EXPECT_LE(found.largest, c.largest_difference);
+    EXPECT_LE(found.mean, c.mean_difference);
+    started.reset();
+  }
+}
+
 // ---- Failures and what they leave -------------------------------------------------------
 
 TEST_F(NextPress, AnEmptyPoolFailsAfterTheCounterAdvanced) {
@@ -323,6 +426,51 @@ TEST_F(NextPress, AnEmptyPictureCellFailsLikeAMissingPicture) {
   EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
   EXPECT_EQ(state().pool, pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
+}
+
+TEST_F(NextPress, OfTwoPicturesDecodedTogetherTheLeftFailureIsReportedFirst) {
+  // A JPEG's start marker followed by nothing a decoder can use.
+  const std::string BROKEN_JPEG = std::string("\xFF\xD8\xFF\xE0", 4) + "no picture follows";
+  enum class file { missing, broken, good };
+  struct failure_case {
+    const char* row;
+    file left, right;
+    const char* message_start;
+    bool left_shown;
+  };
+  const failure_case cases[] = {
+      {"4,l.jpg,貓,r.jpg,帽\n", file::missing, file::missing,
+       "cannot show the picture \"./pic/l.jpg\": ", false},
+      {"4,l.jpg,貓,r.jpg,帽\n", file::broken, file::good,
+       "cannot show the picture \"./pic/l.jpg\": ", false},
+      {"4,l.jpg,貓,r.jpg,帽\n", file::good, file::broken,
+       "cannot show the picture \"./pic/r.jpg\": ", true},
+      {"4,l.jpg,貓,,帽\n", file::missing, file::missing,
+       "cannot show the picture \"./pic/l.jpg\": ", false},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.row);
+    start(HEADER + c.row, {});
+    for (auto [name, kind] : {std::pair{"l.jpg", c.left}, std::pair{"r.jpg", c.right}}) {
+      std::filesystem::remove(dir.path / "pic" / name);  // from the case before
+      if (kind == file::good) write_picture(dir.path / "pic" / name, 1200, 900);
+      if (kind == file::broken) write_file(dir.path / "pic" / name, BROKEN_JPEG);
+    }
+    const std::vector<card> pool = state().pool;
+    const std::string message = failing_press();
+    EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
+    EXPECT_GT(message.size(), std::string(c.message_start).size()) << "a reason follows";
+    EXPECT_EQ(ui().picture_label[take_side::left] != nullptr, c.left_shown);
+    if (c.left_shown) {
+      EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().size(), QSize(354, 309));
+    }
+    EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
+    EXPECT_EQ(shown_left_word(), "貓");
+    EXPECT_EQ(shown_right_word(), "帽");
+    EXPECT_EQ(state().pool, pool);
+    EXPECT_TRUE(ui().next_button->isEnabled());
+    started.reset();
+  }
 }
 
 TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
