@@ -26,6 +26,8 @@ struct run_state {
   std::string subject = "0";                       // subject number; names every take
   std::string picture_folder = "./pic/";           // joined to picture names as plain text
   std::string take_folder = "wav";                 // folder of the takes
+  std::string input_device;   // the microphone by its audio-system name; "" the default
+  std::string output_device;  // the loudspeaker or headphones; "" the default
 
   // Progress.
   std::vector<card> pool;  // pairs not yet drawn, in list order

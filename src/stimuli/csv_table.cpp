@@ -1,6 +1,7 @@
 #include "stimuli/csv_table.h"
 
 #include <csv.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -283,10 +284,29 @@ std::string read_whole_file(const std::string& path) {
   if (!file) {
     throw std::runtime_error("cannot open the stimulus list " + path + ": " + std::strerror(errno));
   }
+  const std::string too_large = "the stimulus list " + path + " is larger than " +
+                                std::to_string(MAX_LIST_BYTES / (1024 * 1024)) +
+                                " MB; it cannot be a list of pictures";
+  // A regular file says its size at once; a device or a pipe (/dev/zero) is
+  // read only up to the limit.
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uintmax_t>(info.st_size) > MAX_LIST_BYTES) {
+    throw std::runtime_error(too_large);
+  }
   std::string bytes;
   char buffer[1 << 16];
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    if (const void* nul = std::memchr(buffer, '\0', got)) {
+      const std::size_t at = bytes.size() + static_cast<std::size_t>(
+                                                static_cast<const char*>(nul) - buffer);
+      throw std::runtime_error("the stimulus list " + path + " holds a NUL byte (at byte " +
+                               std::to_string(at) + "); it is not a text file");
+    }
+    if (bytes.size() + got > MAX_LIST_BYTES) throw std::runtime_error(too_large);
+    bytes.append(buffer, got);
+  }
   if (std::ferror(file.get())) {
     throw std::runtime_error("cannot read the stimulus list " + path + ": " + std::strerror(errno));
   }
@@ -301,6 +321,10 @@ bool is_missing(const std::string& path) {
 }  // namespace
 
 std::vector<card> parse_stimulus_list(std::string_view text, const std::string& source) {
+  return parse_stimulus_table(text, source).cards;
+}
+
+stimulus_list parse_stimulus_table(std::string_view text, const std::string& source) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   if (const std::size_t bad = first_non_utf8(text); bad != std::string_view::npos) {
     throw std::runtime_error(source + " is not UTF-8 text (line " +
@@ -326,25 +350,27 @@ std::vector<card> parse_stimulus_list(std::string_view text, const std::string& 
   for (std::size_t column = 0; column < names.size(); ++column)
     kinds.push_back(kind_of(rows, column));
 
-  std::vector<card> cards;
-  cards.reserve(rows.size());
+  stimulus_list list;
+  list.path_read = source;
+  list.columns = names;
+  list.cards.reserve(rows.size());
+  list.lines.reserve(rows.size());
   for (const raw_row& row : rows) {
+    list.lines.push_back(row.line);
     card c;
     for (std::size_t column = 0; column < names.size(); ++column) {
       // A short row's missing cells are empty.
       const std::string& field = column < row.fields.size() ? row.fields[column] : std::string();
       c.emplace(names[column], typed(field, kinds[column]));
     }
-    cards.push_back(std::move(c));
+    list.cards.push_back(std::move(c));
   }
-  return cards;
+  return list;
 }
 
 stimulus_list read_stimulus_list(const std::string& asked) {
-  stimulus_list list;
-  list.path_read = is_missing(asked) ? DEFAULT_LIST_FILE : asked;
-  list.cards = parse_stimulus_list(read_whole_file(list.path_read), list.path_read);
-  return list;
+  const std::string path = is_missing(asked) ? DEFAULT_LIST_FILE : asked;
+  return parse_stimulus_table(read_whole_file(path), path);
 }
 
 }  // namespace lemtaro

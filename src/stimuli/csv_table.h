@@ -29,8 +29,19 @@ std::vector<card> parse_stimulus_list(std::string_view text, const std::string& 
 /// A list as read from disk, and which file it came from.
 struct stimulus_list {
   std::vector<card> cards;
-  std::string path_read;  // the asked name, or "lemtaro.csv" in its place
+  std::string path_read;             // the asked name, or "lemtaro.csv" in its place
+  std::vector<std::string> columns;  // the header's column names, in file order
+  std::vector<int> lines;            // the line each card begins on, from 1
 };
+
+/// As parse_stimulus_list, with the header's column names and each card's
+/// line; path_read is `source`.
+stimulus_list parse_stimulus_table(std::string_view text, const std::string& source);
+
+/// The largest list file read. A list of pictures for one test is a few
+/// kilobytes; anything near this is not a list, and reading it whole would
+/// take memory the recording needs.
+inline constexpr std::size_t MAX_LIST_BYTES = 16u * 1024 * 1024;
 
 /// The name read in place of a list file that does not exist.
 inline constexpr const char* DEFAULT_LIST_FILE = "lemtaro.csv";
@@ -38,7 +49,8 @@ inline constexpr const char* DEFAULT_LIST_FILE = "lemtaro.csv";
 /// Reads and parses the list file `asked` (relative to the working
 /// directory, used exactly as given), or DEFAULT_LIST_FILE only when `asked`
 /// does not exist. Throws, naming the file, when the file read cannot be
-/// read or parsed.
+/// read or parsed, is larger than MAX_LIST_BYTES or holds a NUL byte; those
+/// two are found before the file is read whole.
 stimulus_list read_stimulus_list(const std::string& asked);
 
 }  // namespace lemtaro

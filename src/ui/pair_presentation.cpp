@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -71,13 +73,44 @@ void show_in_cell(main_window& ui, QLabel*& shown, int grid_column, QLabel* cove
   if (covered) covered->hide();
 }
 
+/// What a cell shows in place of a picture that cannot be shown: a plain
+/// grey field of the picture's size naming the file, so the subject is never
+/// asked to name the previous pair's picture under the new word.
+QPixmap placeholder(const run_state& state, const QString& text) {
+  QPixmap field(static_cast<int>(state.window_width / 2.2),
+                static_cast<int>(state.window_height / 1.9));
+  field.fill(QColor(PLACEHOLDER_GREY));
+  QPainter painter(&field);
+  painter.setPen(QColor(60, 60, 60));
+  painter.drawRect(field.rect().adjusted(0, 0, -1, -1));
+  painter.setFont(ariel_font(14));
+  painter.drawText(field.rect().adjusted(10, 10, -10, -10),
+                   Qt::AlignCenter | Qt::TextWrapAnywhere, text);
+  return field;
+}
+
 }  // namespace
 
 void show_picture(run_state& state, main_window& ui, take_side side) {
   const bool left = side == take_side::left;
+  const char* picture_column = left ? "picname1" : "picname2";
+  const std::string& name = state.picture_name[side];
+  QPixmap picture;
+  QString shown_as = QString::fromStdString(name);
+  try {
+    picture = scaled_picture(state, name, picture_column);
+  } catch (const std::exception&) {
+    shown_as = QStringLiteral("無法顯示圖片 ") +
+               (name.empty() ? QStringLiteral("（%1 空白）").arg(QLatin1String(picture_column))
+                             : QString::fromStdString(name));
+    show_in_cell(ui, ui.picture_label[side], left ? 0 : 1,
+                 left ? ui.blank_cell_label : ui.intro_label, placeholder(state, shown_as));
+    ui.picture_label[side]->setAccessibleName(shown_as);
+    throw;
+  }
   show_in_cell(ui, ui.picture_label[side], left ? 0 : 1,
-               left ? ui.blank_cell_label : ui.intro_label,
-               scaled_picture(state, state.picture_name[side], left ? "picname1" : "picname2"));
+               left ? ui.blank_cell_label : ui.intro_label, picture);
+  ui.picture_label[side]->setAccessibleName(shown_as);
 }
 
 void show_next_pair(run_state& state, main_window& ui) {
@@ -93,7 +126,18 @@ void show_next_pair(run_state& state, main_window& ui) {
   state.picture_name[take_side::right] = picture_name(column(pair, "picname2"));
   ui.word_label[take_side::right]->setText(label_text(column(pair, "showord2")));
 
-  for (take_side side : BOTH_SIDES) show_picture(state, ui, side);
+  // Both cells change even when the left picture fails: a cell never keeps
+  // the previous pair's picture under the new word. The first failure is
+  // reported, and the pair stays in the pool.
+  std::exception_ptr failure;
+  for (take_side side : BOTH_SIDES) {
+    try {
+      show_picture(state, ui, side);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 
   // The last pair stays in the pool; Next is what ends the test.
   if (state.pool.size() >= 2) {

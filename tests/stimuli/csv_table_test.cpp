@@ -277,6 +277,39 @@ TEST_F(ReadList, FailuresNameTheFileAndTheReason) {
   }
 }
 
+TEST_F(ReadList, RefusesHugeFilesAndNulBytesBeforeReadingThemWhole) {
+  write_file("lemtaro.csv", DEFAULT_LIST);
+  write_file("nul.csv", HEADER + "1,a.png,x\0y,b.png,z\n");
+  // Sparse: refused by its size, not by its NUL bytes, so nothing was read.
+  write_file("huge.csv", HEADER);
+  fs::resize_file("huge.csv", MAX_LIST_BYTES + 1);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"nul.csv", "the stimulus list nul.csv holds a NUL byte (at byte 52); it is not a text file"},
+      {"huge.csv",
+       "the stimulus list huge.csv is larger than 16 MB; it cannot be a list of pictures"},
+      {"/dev/zero", "the stimulus list /dev/zero holds a NUL byte (at byte 0); it is not a text file"}};
+  for (const auto& [name, message] : cases) {
+    try {
+      read_stimulus_list(name);
+      ADD_FAILURE() << name << " loaded";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(std::string(failure.what()), message);
+    }
+  }
+}
+
+TEST_F(ReadList, AListJustUnderTheLimitLoads) {
+  // A header and padding blank lines up to exactly the limit.
+  std::string text = DEFAULT_LIST;
+  text.resize(MAX_LIST_BYTES, '\n');
+  write_file("full.csv", text);
+  const stimulus_list list = read_stimulus_list("full.csv");
+  EXPECT_EQ(list.cards, std::vector<card>{DEFAULT_CARD});
+  EXPECT_EQ(list.columns, (std::vector<std::string>{"itemno", "picname1", "showord1", "picname2",
+                                                   "showord2"}));
+  EXPECT_EQ(list.lines, std::vector<int>{2});
+}
+
 TEST_F(ReadList, AMissingDefaultListFails) {
   try {
     read_stimulus_list("mylist.csv");

@@ -48,9 +48,9 @@ class SetupMenu : public ::testing::Test {
   run_state& state = app.state;
 };
 
-TEST_F(SetupMenu, HasTheThreeEntriesInOrder) {
-  EXPECT_EQ(entry_texts(app.ui.setup_menu),
-            (QStringList{"設定受測者編號", "設定音檔格式", "設定csv資料檔"}));
+TEST_F(SetupMenu, HasTheThreeEntriesInOrderThenTheAudioOnes) {
+  EXPECT_EQ(entry_texts(app.ui.setup_menu), (QStringList{"設定受測者編號", "設定音檔格式",
+                                                         "設定csv資料檔", "音訊裝置", "麥克風測試"}));
   EXPECT_FALSE(app.ui.setup_menu->isTearOffEnabled());
 }
 
@@ -286,8 +286,9 @@ struct list_case {
   const char* name;
   bool cancelled;
   const char* typed;
-  const char* stored_name;  // stored name, shown in the box
+  const char* stored_name;  // stored name
   std::vector<cell> items;  // item numbers of the reloaded pool
+  bool fell_back;           // lemtaro.csv was read in its place
 };
 
 void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
@@ -298,6 +299,8 @@ class ListFile : public SetupMenu, public ::testing::WithParamInterface<list_cas
     write_file(dir.path / "other.csv", OTHER_LIST);
     write_file(dir.path / "mylist.csv", OTHER_LIST);
     write_file(dir.path / "sub dir" / "other list.csv", OTHER_LIST);
+    for (const char* picture : {"x_L.png", "x_R.png", "y_L.png", "y_R.png"})
+      write_picture(dir.path / "pic" / picture, 20, 20);
   }
 };
 
@@ -328,8 +331,11 @@ TEST_P(ListFile, ReloadsThePoolAndNamesTheStoredFile) {
   EXPECT_EQ(state.list_file, c.stored_name);
   EXPECT_EQ(item_numbers(state.pool), c.items);
   EXPECT_EQ(box.title, QStringLiteral("資料檔名稱"));
-  EXPECT_EQ(box.text,
-            QStringLiteral("設定新的csv資料檔名稱為 ") + QString::fromUtf8(c.stored_name) + " !");
+  // The box never reports a name as set when lemtaro.csv was read instead.
+  EXPECT_EQ(box.text, c.fell_back ? QStringLiteral("找不到 ") + QString::fromUtf8(c.stored_name) +
+                                        QStringLiteral("，改用 lemtaro.csv")
+                                  : QStringLiteral("設定新的csv資料檔名稱為 ") +
+                                        QString::fromUtf8(c.stored_name) + " !");
   EXPECT_EQ(box.buttons, 1);
   EXPECT_EQ(status(), QString());
 
@@ -343,13 +349,16 @@ TEST_P(ListFile, ReloadsThePoolAndNamesTheStoredFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ListFile,
-    ::testing::Values(list_case{"existing_file", false, "other.csv", "other.csv", OTHER_ITEMS},
-                      list_case{"path_with_blanks", false, "sub dir/other list.csv",
-                                "sub dir/other list.csv", OTHER_ITEMS},
-                      list_case{"no_ending_added", false, "mylist", "mylist", DEFAULT_ITEMS},
-                      list_case{"missing_file", false, "absent.csv", "absent.csv", DEFAULT_ITEMS},
-                      list_case{"empty", false, "", "lemtaro", DEFAULT_ITEMS},
-                      list_case{"cancelled", true, "", "lemtaro", DEFAULT_ITEMS}),
+    ::testing::Values(
+        list_case{"existing_file", false, "other.csv", "other.csv", OTHER_ITEMS, false},
+        list_case{"path_with_blanks", false, "sub dir/other list.csv", "sub dir/other list.csv",
+                  OTHER_ITEMS, false},
+        list_case{"default_list_by_name", false, "lemtaro.csv", "lemtaro.csv", DEFAULT_ITEMS,
+                  false},
+        list_case{"no_ending_added", false, "mylist", "mylist", DEFAULT_ITEMS, true},
+        list_case{"missing_file", false, "absent.csv", "absent.csv", DEFAULT_ITEMS, true},
+        list_case{"empty", false, "", "lemtaro", DEFAULT_ITEMS, true},
+        list_case{"cancelled", true, "", "lemtaro", DEFAULT_ITEMS, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupMenu, ListFileFailureShowsNoBoxAndKeepsThePool) {
