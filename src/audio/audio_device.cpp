@@ -124,8 +124,9 @@ void check_format(const direction& d, PaDeviceIndex device, int rate, sample_typ
     if (supports(d, device, usual, sample_type::int16)) can.int16_rates.push_back(usual);
     if (supports(d, device, usual, sample_type::float32)) can.float32_rates.push_back(usual);
   }
-  throw std::runtime_error(format_refusal(d.input ? audio_direction::input : audio_direction::output,
-                                          device_name(device), rate, type, can));
+  throw std::runtime_error(
+      format_refusal(d.input ? audio_direction::input : audio_direction::output,
+                     device_name(device), rate, type, can));
 }
 
 /// Opens and starts a one-channel stream on the device `name` (empty: the

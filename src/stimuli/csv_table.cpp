@@ -299,8 +299,8 @@ std::string read_whole_file(const std::string& path) {
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
     if (const void* nul = std::memchr(buffer, '\0', got)) {
-      const std::size_t at = bytes.size() + static_cast<std::size_t>(
-                                                static_cast<const char*>(nul) - buffer);
+      const std::size_t at =
+          bytes.size() + static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
       throw std::runtime_error("the stimulus list " + path + " holds a NUL byte (at byte " +
                                std::to_string(at) + "); it is not a text file");
     }

@@ -77,8 +77,11 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
       }
     }
     if (auto shared = shared_name_at.find(line); shared != shared_name_at.end()) {
-      problems.push_back({list_problem_kind::shared_take_name, rows_by_name[shared->second], "itemno",
-                          shared->second, {}});
+      problems.push_back({list_problem_kind::shared_take_name,
+                          rows_by_name[shared->second],
+                          "itemno",
+                          shared->second,
+                          {}});
     }
   }
   return problems;

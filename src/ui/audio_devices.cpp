@@ -28,7 +28,8 @@ namespace lemtaro {
 namespace {
 
 QSettings settings() {
-  return QSettings(QString::fromLatin1(SETTINGS_ORGANISATION), QString::fromLatin1(SETTINGS_PROGRAM));
+  return QSettings(QString::fromLatin1(SETTINGS_ORGANISATION),
+                   QString::fromLatin1(SETTINGS_PROGRAM));
 }
 
 std::vector<audio_device_info> devices_now() {
@@ -167,8 +168,8 @@ void test_microphone(run_state& state, main_window& ui) {
     check_device_format(audio_direction::output, state.output_device, rate, type, false);
   });
 
-  capture_request request{static_cast<std::size_t>(MICROPHONE_TEST_SECONDS) * rate, rate, type,
-                          state.input_device, {}};
+  capture_request request{
+      static_cast<std::size_t>(MICROPHONE_TEST_SECONDS) * rate, rate, type, state.input_device, {}};
   std::atomic<std::size_t> frames_done{0};
   auto countdown_text = [&] {
     const std::size_t left = request.frames - frames_done.load();

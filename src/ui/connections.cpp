@@ -26,8 +26,8 @@ QShortcut* key_for(main_window& ui, QPushButton* button, const QKeySequence& key
   auto* shortcut = new QShortcut(key, ui.window);
   shortcut->setContext(Qt::WindowShortcut);
   QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
-  button->setToolTip(tooltip + QStringLiteral("（按鍵 ") +
-                     key.toString(QKeySequence::NativeText) + QStringLiteral("）"));
+  button->setToolTip(tooltip + QStringLiteral("（按鍵 ") + key.toString(QKeySequence::NativeText) +
+                     QStringLiteral("）"));
   return shortcut;
 }
 
@@ -64,8 +64,7 @@ void connect_window(run_state& state, main_window& ui) {
   ui.enhanced_key[take_side::right] =
       key_for(ui, ui.enhanced_button[take_side::right], QKeySequence(Qt::Key_F4),
               QStringLiteral("播放右側的增強版錄音"));
-  ui.next_key =
-      key_for(ui, ui.next_button, QKeySequence(Qt::Key_F5), QStringLiteral("下一題"));
+  ui.next_key = key_for(ui, ui.next_button, QKeySequence(Qt::Key_F5), QStringLiteral("下一題"));
   // A presenter's remote sends Page Down for "next".
   auto* page_down = new QShortcut(QKeySequence(Qt::Key_PageDown), ui.window);
   QObject::connect(page_down, &QShortcut::activated, ui.next_button, &QPushButton::click);

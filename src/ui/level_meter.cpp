@@ -41,8 +41,9 @@ void level_meter::paintEvent(QPaintEvent*) {
   const QRect bar(0, 0, width() - MARK_WIDTH - 2, height());
   painter.fillRect(rect(), QColor(40, 40, 40));
   const double shown = std::isinf(peak) ? FLOOR_DBFS : std::clamp(peak, FLOOR_DBFS, 0.0);
-  const int filled = static_cast<int>(std::lround(bar.width() * (shown - FLOOR_DBFS) / -FLOOR_DBFS));
-  const QColor colour = shown > -3 ? QColor(220, 60, 40)
+  const int filled =
+      static_cast<int>(std::lround(bar.width() * (shown - FLOOR_DBFS) / -FLOOR_DBFS));
+  const QColor colour = shown > -3    ? QColor(220, 60, 40)
                         : shown > -12 ? QColor(230, 200, 40)
                                       : QColor(60, 190, 80);
   painter.fillRect(QRect(bar.left(), bar.top(), filled, bar.height()), colour);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QFont>
-
 #include <string>
 #include <vector>
 
@@ -49,14 +48,14 @@ struct main_window {
   QMenuBar* menu_bar = nullptr;
   QMenu* setup_menu = nullptr;
   QMenu* help_menu = nullptr;
-  QAction* subject_entry = nullptr;       // Setup: subject number
-  QAction* audio_format_entry = nullptr;  // Setup: rate and sample type
-  QAction* list_file_entry = nullptr;     // Setup: stimulus list
+  QAction* subject_entry = nullptr;          // Setup: subject number
+  QAction* audio_format_entry = nullptr;     // Setup: rate and sample type
+  QAction* list_file_entry = nullptr;        // Setup: stimulus list
   QAction* audio_devices_entry = nullptr;    // Setup: input and output device
   QAction* microphone_test_entry = nullptr;  // Setup: a test take, not saved
-  QAction* instructions_entry = nullptr;  // Help
-  QAction* about_entry = nullptr;         // Help
-  QAction* quit_entry = nullptr;          // Help
+  QAction* instructions_entry = nullptr;     // Help
+  QAction* about_entry = nullptr;            // Help
+  QAction* quit_entry = nullptr;             // Help
 
   // One line of plain words below the control row: failures, warnings and
   // what a running take is doing.

@@ -35,7 +35,8 @@ const char* const KNOWN_MESSAGES[] = {
                       "its last character, with inner quotes doubled)"),
     QT_TRANSLATE_NOOP("lemtaro", "a quoted field is not closed before the end of the file"),
     QT_TRANSLATE_NOOP("lemtaro", "%1 fields where the header names %2 columns"),
-    QT_TRANSLATE_NOOP("lemtaro", "%1 is not UTF-8 text (line %2 holds a byte UTF-8 does not allow)"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "%1 is not UTF-8 text (line %2 holds a byte UTF-8 does not allow)"),
     QT_TRANSLATE_NOOP("lemtaro", "%1 has no header line"),
     QT_TRANSLATE_NOOP("lemtaro", "%1: cannot start the CSV reader"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot open the stimulus list %1: %2"),
@@ -96,7 +97,8 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "it holds a path separator"),
     QT_TRANSLATE_NOOP("lemtaro", "it holds \"..\""),
     QT_TRANSLATE_NOOP("lemtaro", "it holds a control character"),
-    QT_TRANSLATE_NOOP("lemtaro", "take name \"%1\" is too long for a file name (%2 bytes; at most %3)"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "take name \"%1\" is too long for a file name (%2 bytes; at most %3)"),
     QT_TRANSLATE_NOOP("lemtaro", "duration \"%1\" is not a whole number of seconds"),
     QT_TRANSLATE_NOOP("lemtaro", "duration \"%1\" is out of range: a take lasts 1 to %2 seconds"),
     QT_TRANSLATE_NOOP("lemtaro", "a take of %1 s is out of range: 1 to %2 seconds"),
@@ -141,8 +143,8 @@ const std::vector<known_message>& known_messages() {
     for (const char* source : KNOWN_MESSAGES) {
       QString pattern = QRegularExpression::escape(QString::fromUtf8(source));
       pattern.replace(placeholder, QStringLiteral("(.*?)"));
-      made.push_back({source, QRegularExpression(QRegularExpression::anchoredPattern(
-                                  pattern), QRegularExpression::DotMatchesEverythingOption)});
+      made.push_back({source, QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                                 QRegularExpression::DotMatchesEverythingOption)});
     }
     return made;
   }();
@@ -195,6 +197,16 @@ QString examiner_text(const std::string& english) {
     return fill(QCoreApplication::translate(CONTEXT, known.source), args);
   }
   return text;
+}
+
+std::vector<std::string> untranslated_messages() {
+  std::vector<std::string> left;
+  for (const char* source : KNOWN_MESSAGES) {
+    if (QCoreApplication::translate(CONTEXT, source) == QString::fromUtf8(source)) {
+      left.push_back(source);
+    }
+  }
+  return left;
 }
 
 }  // namespace lemtaro

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace lemtaro {
 
@@ -18,5 +19,9 @@ void install_translation();
 /// those that are themselves known messages are translated in turn. Unknown
 /// text is returned unchanged.
 QString examiner_text(const std::string& english);
+
+/// The known messages that the installed translation leaves in English: a
+/// message added to the code but not to the translation file.
+std::vector<std::string> untranslated_messages();
 
 }  // namespace lemtaro

@@ -84,8 +84,8 @@ QPixmap placeholder(const run_state& state, const QString& text) {
   painter.setPen(QColor(60, 60, 60));
   painter.drawRect(field.rect().adjusted(0, 0, -1, -1));
   painter.setFont(ariel_font(14));
-  painter.drawText(field.rect().adjusted(10, 10, -10, -10),
-                   Qt::AlignCenter | Qt::TextWrapAnywhere, text);
+  painter.drawText(field.rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                   text);
   return field;
 }
 

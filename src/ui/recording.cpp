@@ -45,7 +45,12 @@ sound capture_with_countdown(const run_state& state, main_window& ui, const take
     frames_done += std::visit([](const auto& samples) { return samples.size(); }, chunk);
     show_level(chunk);
   };
-  run_blocking([&] { captured = capture_sound(request); });
+  run_blocking([&] {
+    // A loudspeaker that cannot play the take is refused before the subject
+    // speaks; a missing one fails only the playback, after the take is saved.
+    check_device_format(audio_direction::output, state.output_device, plan.rate, plan.type, false);
+    captured = capture_sound(request);
+  });
   return captured;
 }
 
@@ -56,12 +61,6 @@ void record_take(run_state& state, main_window& ui, take_side side) {
   const take_plan plan =
       prepare_take({state.take_folder, state.subject, value_text(state.item), side,
                     state.take_seconds, state.sample_rate, state.sample_format});
-  // A loudspeaker that cannot play the take is refused before the subject
-  // speaks; a missing one fails only the playback, after the take is saved.
-  run_blocking([&] {
-    check_device_format(audio_direction::output, state.output_device, plan.rate, plan.type,
-                        false);
-  });
   const sound captured = capture_with_countdown(state, ui, plan, side);
   state.last_take[side] = plan.path;
   const sound back = save_and_read_back(plan.path, captured, plan.type);

@@ -23,7 +23,7 @@ void start_up(run_state& state, main_window& ui);
 
 /// What loading a list found: the file read and the check's problems.
 struct loaded_list {
-  std::string path_read;  // state.list_file, or "lemtaro.csv" in its place
+  std::string path_read;              // state.list_file, or "lemtaro.csv" in its place
   std::vector<std::string> problems;  // in English, as problem_text writes them
 };
 

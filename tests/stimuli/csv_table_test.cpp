@@ -279,7 +279,7 @@ TEST_F(ReadList, FailuresNameTheFileAndTheReason) {
 
 TEST_F(ReadList, RefusesHugeFilesAndNulBytesBeforeReadingThemWhole) {
   write_file("lemtaro.csv", DEFAULT_LIST);
-  write_file("nul.csv", HEADER + "1,a.png,x\0y,b.png,z\n");
+  write_file("nul.csv", HEADER + std::string("1,a.png,x\0y,b.png,z\n", 20));
   // Sparse: refused by its size, not by its NUL bytes, so nothing was read.
   write_file("huge.csv", HEADER);
   fs::resize_file("huge.csv", MAX_LIST_BYTES + 1);
@@ -287,7 +287,8 @@ TEST_F(ReadList, RefusesHugeFilesAndNulBytesBeforeReadingThemWhole) {
       {"nul.csv", "the stimulus list nul.csv holds a NUL byte (at byte 52); it is not a text file"},
       {"huge.csv",
        "the stimulus list huge.csv is larger than 16 MB; it cannot be a list of pictures"},
-      {"/dev/zero", "the stimulus list /dev/zero holds a NUL byte (at byte 0); it is not a text file"}};
+      {"/dev/zero",
+       "the stimulus list /dev/zero holds a NUL byte (at byte 0); it is not a text file"}};
   for (const auto& [name, message] : cases) {
     try {
       read_stimulus_list(name);
@@ -305,8 +306,8 @@ TEST_F(ReadList, AListJustUnderTheLimitLoads) {
   write_file("full.csv", text);
   const stimulus_list list = read_stimulus_list("full.csv");
   EXPECT_EQ(list.cards, std::vector<card>{DEFAULT_CARD});
-  EXPECT_EQ(list.columns, (std::vector<std::string>{"itemno", "picname1", "showord1", "picname2",
-                                                   "showord2"}));
+  EXPECT_EQ(list.columns,
+            (std::vector<std::string>{"itemno", "picname1", "showord1", "picname2", "showord2"}));
   EXPECT_EQ(list.lines, std::vector<int>{2});
 }
 

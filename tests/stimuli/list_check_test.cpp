@@ -28,7 +28,8 @@ std::vector<std::string> problems_of(const std::string& csv,
   for (const list_problem& problem : check_stimulus_list(list, folder)) {
     std::string text = problem_text("t.csv", problem);
     // The temporary folder differs from run to run.
-    if (auto at = text.find(folder); at != std::string::npos) text.replace(at, folder.size(), "pic/");
+    if (auto at = text.find(folder); at != std::string::npos)
+      text.replace(at, folder.size(), "pic/");
     texts.push_back(text);
   }
   return texts;
@@ -56,11 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                    HEADER + "1,a.png,甲,b.png,乙\n2,b.png,乙,a.png,甲\n",
                    {"a.png", "b.png"},
                    {}},
-        check_case{"MisspelledAndMissingColumns",
-                   "itemno,picname 1,showord1,picname2\n1,a.png,甲,b.png\n",
-                   {"a.png", "b.png"},
-                   {"t.csv, header: no column \"picname1\"",
-                    "t.csv, header: no column \"showord2\""}},
+        check_case{
+            "MisspelledAndMissingColumns",
+            "itemno,picname 1,showord1,picname2\n1,a.png,甲,b.png\n",
+            {"a.png", "b.png"},
+            {"t.csv, header: no column \"picname1\"", "t.csv, header: no column \"showord2\""}},
         check_case{"MissingPicturesRowByRowBothSides",
                    HEADER + "1,a.png,甲,gone.png,乙\n\n2,lost.jpg,丙,a.png,丁\n3,a.png,x,b.png,y\n",
                    {"a.png", "b.png"},

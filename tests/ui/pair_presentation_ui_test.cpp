@@ -280,9 +280,13 @@ TEST_F(NextPress, AMissingLeftPictureLeavesWordsAndItemButNoPicture) {
   EXPECT_EQ(state().picture_name[take_side::right], "b.png");
   EXPECT_EQ(shown_left_word(), "貓");
   EXPECT_EQ(shown_right_word(), "帽");
-  EXPECT_EQ(ui().picture_label[take_side::left], nullptr);
-  EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
-  EXPECT_FALSE(ui().intro_label->isHidden());
+  // The left cell names the missing file; the right one still shows its
+  // picture, over the intro text.
+  ASSERT_NE(ui().picture_label[take_side::left], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 gone.png");
+  ASSERT_NE(ui().picture_label[take_side::right], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "b.png");
+  EXPECT_TRUE(ui().intro_label->isHidden());
   EXPECT_EQ(state().pool, pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
@@ -295,20 +299,23 @@ TEST_F(NextPress, AnUnreadableRightPictureLeavesTheNewLeftPicture) {
   EXPECT_EQ(message.rfind("cannot show the picture \"./pic/broken.png\": ", 0), 0u) << message;
   ASSERT_NE(ui().picture_label[take_side::left], nullptr);
   EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().size(), QSize(354, 309));
-  EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
-  EXPECT_FALSE(ui().intro_label->isHidden());
+  EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "a.png");
+  ASSERT_NE(ui().picture_label[take_side::right], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "無法顯示圖片 broken.png");
+  EXPECT_EQ(ui().picture_label[take_side::right]->pixmap().size(), QSize(354, 309));
   EXPECT_EQ(shown_right_word(), "帽");
   EXPECT_EQ(state().pool, pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
-TEST_F(NextPress, AFailedPictureLeavesThePreviousPictureInPlace) {
+TEST_F(NextPress, AFailedPictureNeverLeavesThePreviousPictureUnderTheNewWord) {
   start(HEADER + "1,a.png,貓,b.png,帽\n1,a.png,貓,b.png,帽\n");
   press();
   const qint64 shown_before = ui().picture_label[take_side::left]->pixmap().cacheKey();
   std::filesystem::remove(dir.path / "pic" / "a.png");
   failing_press();
-  EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().cacheKey(), shown_before);
+  EXPECT_NE(ui().picture_label[take_side::left]->pixmap().cacheKey(), shown_before);
+  EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 a.png");
   EXPECT_EQ(state().pool.size(), 1u);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
@@ -320,7 +327,9 @@ TEST_F(NextPress, AnEmptyPictureCellFailsLikeAMissingPicture) {
   EXPECT_EQ(state().picture_name[take_side::right], "");
   EXPECT_EQ(shown_right_word(), "帽");
   EXPECT_NE(ui().picture_label[take_side::left], nullptr);
-  EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
+  ASSERT_NE(ui().picture_label[take_side::right], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(),
+            "無法顯示圖片 （picname2 空白）");
   EXPECT_EQ(state().pool, pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }

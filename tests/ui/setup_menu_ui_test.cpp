@@ -49,8 +49,9 @@ class SetupMenu : public ::testing::Test {
 };
 
 TEST_F(SetupMenu, HasTheThreeEntriesInOrderThenTheAudioOnes) {
-  EXPECT_EQ(entry_texts(app.ui.setup_menu), (QStringList{"設定受測者編號", "設定音檔格式",
-                                                         "設定csv資料檔", "音訊裝置", "麥克風測試"}));
+  EXPECT_EQ(
+      entry_texts(app.ui.setup_menu),
+      (QStringList{"設定受測者編號", "設定音檔格式", "設定csv資料檔", "音訊裝置", "麥克風測試"}));
   EXPECT_FALSE(app.ui.setup_menu->isTearOffEnabled());
 }
 
@@ -184,7 +185,8 @@ struct confirm_case {
   const char* type;
   int fs;  // settings afterwards; before: 44100 and "float32"
   const char* sample_type_text;
-  const char* failure;  // part of the reported reason; nullptr when accepted
+  const char* failure;          // part of the reason on standard error; nullptr when accepted
+  const char* shown = nullptr;  // part of the examiner's words for it in the status line
 };
 
 void PrintTo(const confirm_case& c, std::ostream* os) { *os << c.name; }
@@ -213,7 +215,8 @@ TEST_P(ConfirmFormat, AppliesOrRefusesBothFields) {
   if (c.failure) {
     EXPECT_EQ(out, "");
     EXPECT_NE(err.find(c.failure), std::string::npos) << err;
-    EXPECT_TRUE(status().contains(QString::fromUtf8(c.failure))) << status().toStdString();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("錯誤：")));
+    EXPECT_TRUE(status().contains(QString::fromUtf8(c.shown))) << status().toStdString();
     ASSERT_FALSE(popup.isNull());
     EXPECT_TRUE(popup->isVisible()) << "the window stays open";
   } else {
@@ -234,18 +237,24 @@ INSTANTIATE_TEST_SUITE_P(
         confirm_case{"type_only", "", "int16", 44100, "int16", nullptr},
         confirm_case{"lowest_rate", "1000", "int16", 1000, "int16", nullptr},
         confirm_case{"highest_rate", "384000", "int16", 384000, "int16", nullptr},
-        confirm_case{"real_rate", "22050.5", "int16", 44100, "float32", "not a whole number"},
-        confirm_case{"letters", "abc", "int16", 44100, "float32", "not a whole number"},
-        confirm_case{"trailing_blank", "48000 ", "int16", 44100, "float32", "not a whole number"},
-        confirm_case{"too_low", "500", "int16", 44100, "float32", "outside 1000-384000 Hz"},
-        confirm_case{"negative", "-22050", "", 44100, "float32", "outside 1000-384000 Hz"},
-        confirm_case{"too_high", "384001", "", 44100, "float32", "outside 1000-384000 Hz"},
-        confirm_case{"huge", "99999999999999999999", "", 44100, "float32",
-                     "outside 1000-384000 Hz"},
+        confirm_case{"real_rate", "22050.5", "int16", 44100, "float32", "not a whole number",
+                     "不是整數"},
+        confirm_case{"letters", "abc", "int16", 44100, "float32", "not a whole number", "不是整數"},
+        confirm_case{"trailing_blank", "48000 ", "int16", 44100, "float32", "not a whole number",
+                     "不是整數"},
+        confirm_case{"too_low", "500", "int16", 44100, "float32", "outside 1000-384000 Hz",
+                     "超出 1000–384000 Hz 的範圍"},
+        confirm_case{"negative", "-22050", "", 44100, "float32", "outside 1000-384000 Hz",
+                     "超出 1000–384000 Hz 的範圍"},
+        confirm_case{"too_high", "384001", "", 44100, "float32", "outside 1000-384000 Hz",
+                     "超出 1000–384000 Hz 的範圍"},
+        confirm_case{"huge", "99999999999999999999", "", 44100, "float32", "outside 1000-384000 Hz",
+                     "超出 1000–384000 Hz 的範圍"},
         confirm_case{"unknown_type_keeps_rate", "48000", "int8", 44100, "float32",
-                     "\"int8\" is neither int16 nor float32"},
+                     "\"int8\" is neither int16 nor float32", "「int8」不是 int16 也不是 float32"},
         confirm_case{"type_with_blank", "", "int16 ", 44100, "float32",
-                     "\"int16 \" is neither int16 nor float32"}),
+                     "\"int16 \" is neither int16 nor float32",
+                     "「int16 」不是 int16 也不是 float32"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioFormat, RefusedWindowCanBeCorrectedAndConfirmed) {
