@@ -2,10 +2,12 @@
 // per-column typing of the cells.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/card_table.h"
 #include "core/cell.h"
 
 namespace lemtaro {
@@ -28,14 +30,14 @@ std::vector<card> parse_stimulus_list(std::string_view text, const std::string& 
 
 /// A list as read from disk, and which file it came from.
 struct stimulus_list {
-  std::vector<card> cards;
-  std::string path_read;             // the asked name, or "lemtaro.csv" in its place
-  std::vector<std::string> columns;  // the header's column names, in file order
-  std::vector<int> lines;            // the line each card begins on, from 1
+  std::shared_ptr<const card_table> table;  // the header, the rows and their lines
+  std::string path_read;                    // the asked name, or "lemtaro.csv" in its place
+
+  /// Every row as a card, in file order.
+  std::vector<card> cards() const { return card_pool::of(table).cards(); }
 };
 
-/// As parse_stimulus_list, with the header's column names and each card's
-/// line; path_read is `source`.
+/// As parse_stimulus_list, kept compactly; path_read is `source`.
 stimulus_list parse_stimulus_table(std::string_view text, const std::string& source);
 
 /// The largest list file read. A list of pictures for one test is a few

@@ -28,7 +28,8 @@ std::string lines_text(const std::vector<int>& lines) {
 std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
                                               const std::string& picture_folder) {
   std::vector<list_problem> problems;
-  const std::set<std::string> columns(list.columns.begin(), list.columns.end());
+  const card_table& table = *list.table;
+  const std::set<std::string> columns(table.columns.begin(), table.columns.end());
   for (const char* needed : LIST_COLUMNS) {
     if (!columns.count(needed)) {
       problems.push_back({list_problem_kind::missing_column, {}, needed, {}, {}});
@@ -40,10 +41,10 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
   std::map<std::string, std::vector<int>> rows_by_name;
   const bool has_items = columns.count("itemno") > 0;
   if (has_items) {
-    for (std::size_t row = 0; row < list.cards.size(); ++row) {
-      const cell& item = list.cards[row].at("itemno");
+    for (std::size_t row = 0; row < table.rows(); ++row) {
+      const cell item = table.card_at(row).at("itemno");
       if (!std::holds_alternative<std::monostate>(item)) {
-        rows_by_name[value_text(item)].push_back(list.lines[row]);
+        rows_by_name[value_text(item)].push_back(table.lines[row]);
       }
     }
   }
@@ -53,9 +54,9 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
   }
 
   std::map<std::string, bool> picture_exists;  // a picture may serve many rows
-  for (std::size_t row = 0; row < list.cards.size(); ++row) {
-    const card& pair = list.cards[row];
-    const int line = list.lines[row];
+  for (std::size_t row = 0; row < table.rows(); ++row) {
+    const card pair = table.card_at(row);
+    const int line = table.lines[row];
     if (has_items && std::holds_alternative<std::monostate>(pair.at("itemno"))) {
       problems.push_back({list_problem_kind::empty_item, {line}, "itemno", {}, {}});
     }

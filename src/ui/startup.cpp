@@ -92,7 +92,7 @@ loaded_list load_list(run_state& state) {
     std::cerr << "lemtaro: list check: " << loaded.problems.back() << '\n';
   }
   std::cerr << std::flush;
-  state.pool = std::move(list.cards);
+  state.pool = card_pool::of(list.table);
   return loaded;
 }
 

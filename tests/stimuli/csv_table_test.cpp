@@ -235,7 +235,7 @@ TEST_F(ReadList, ReadsTheNamedFileExactlyAsNamed) {
   write_file("lemtaro.csv", DEFAULT_LIST);
   write_file("lists/other list.csv", OTHER_LIST);
   const stimulus_list list = read_stimulus_list("lists/other list.csv");
-  EXPECT_EQ(items(list.cards), (std::vector<card>{{{"itemno", I(8)}}, {{"itemno", I(9)}}}));
+  EXPECT_EQ(items(list.cards()), (std::vector<card>{{{"itemno", I(8)}}, {{"itemno", I(9)}}}));
   EXPECT_EQ(list.path_read, "lists/other list.csv");
 }
 
@@ -244,7 +244,7 @@ TEST_F(ReadList, FallsBackToTheDefaultListOnlyWhenTheFileIsMissing) {
   write_file("mylist.csv", OTHER_LIST);
   for (const std::string name : {"lemtaro", "mylist", "", "nowhere/x.csv"}) {
     const stimulus_list list = read_stimulus_list(name);
-    EXPECT_EQ(list.cards, std::vector<card>{DEFAULT_CARD}) << name;
+    EXPECT_EQ(list.cards(), std::vector<card>{DEFAULT_CARD}) << name;
     EXPECT_EQ(list.path_read, "lemtaro.csv") << name;
   }
 }
@@ -254,8 +254,8 @@ TEST_F(ReadList, AByteOrderMarkReadsTheSameAsNone) {
   write_file("marked.csv", "\xEF\xBB\xBF" + OTHER_LIST);
   const stimulus_list plain = read_stimulus_list("plain.csv");
   const stimulus_list marked = read_stimulus_list("marked.csv");
-  EXPECT_EQ(marked.cards, plain.cards);
-  EXPECT_EQ(marked.cards.size(), 2u);
+  EXPECT_EQ(marked.cards(), plain.cards());
+  EXPECT_EQ(marked.cards().size(), 2u);
 }
 
 TEST_F(ReadList, FailuresNameTheFileAndTheReason) {
@@ -305,10 +305,10 @@ TEST_F(ReadList, AListJustUnderTheLimitLoads) {
   text.resize(MAX_LIST_BYTES, '\n');
   write_file("full.csv", text);
   const stimulus_list list = read_stimulus_list("full.csv");
-  EXPECT_EQ(list.cards, std::vector<card>{DEFAULT_CARD});
-  EXPECT_EQ(list.columns,
+  EXPECT_EQ(list.cards(), std::vector<card>{DEFAULT_CARD});
+  EXPECT_EQ(list.table->columns,
             (std::vector<std::string>{"itemno", "picname1", "showord1", "picname2", "showord2"}));
-  EXPECT_EQ(list.lines, std::vector<int>{2});
+  EXPECT_EQ(list.table->lines, std::vector<std::int32_t>{2});
 }
 
 TEST_F(ReadList, AMissingDefaultListFails) {

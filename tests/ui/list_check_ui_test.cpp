@@ -144,7 +144,7 @@ TEST_F(ListCheckWindow, SetupAnnouncesTheFallbackThenTheProblemsOfTheListRead) {
 
 TEST_F(ListCheckWindow, SetupRefusesHugeAndBinaryListsLeavingThePool) {
   start(HEADER + "1,a.png,貓,b.png,帽\n2,b.png,蜂,a.png,鑰\n", {"a.png", "b.png"});
-  const std::vector<card> pool = app->state.pool;
+  const std::vector<card> pool = app->state.pool.cards();
   write_file(dir.path / "huge.csv", HEADER);
   fs::resize_file(dir.path / "huge.csv", 64u * 1024 * 1024);
   const std::pair<const char*, const char*> cases[] = {
@@ -163,7 +163,7 @@ TEST_F(ListCheckWindow, SetupRefusesHugeAndBinaryListsLeavingThePool) {
     EXPECT_NE(err_capture.str().find(std::string("lemtaro: the stimulus list ") + name),
               std::string::npos)
         << err_capture.str();
-    EXPECT_EQ(app->state.pool, pool);
+    EXPECT_EQ(app->state.pool.cards(), pool);
   }
 }
 

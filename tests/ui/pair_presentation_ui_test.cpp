@@ -270,7 +270,7 @@ TEST_F(NextPress, AnEmptyPoolFailsAfterTheCounterAdvanced) {
 
 TEST_F(NextPress, AMissingLeftPictureLeavesWordsAndItemButNoPicture) {
   start(HEADER + "4,gone.png,貓,b.png,帽\n", {"b.png"});
-  const std::vector<card> pool = state().pool;
+  const std::vector<card> pool = state().pool.cards();
   const std::string message = failing_press();
   EXPECT_EQ(message.rfind("cannot show the picture \"./pic/gone.png\": ", 0), 0u) << message;
   EXPECT_GT(message.size(), std::string("cannot show the picture \"./pic/gone.png\": ").size());
@@ -287,14 +287,14 @@ TEST_F(NextPress, AMissingLeftPictureLeavesWordsAndItemButNoPicture) {
   ASSERT_NE(ui().picture_label[take_side::right], nullptr);
   EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "b.png");
   EXPECT_TRUE(ui().intro_label->isHidden());
-  EXPECT_EQ(state().pool, pool);
+  EXPECT_EQ(state().pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
 TEST_F(NextPress, AnUnreadableRightPictureLeavesTheNewLeftPicture) {
   start(HEADER + "4,a.png,貓,broken.png,帽\n", {"a.png"});
   write_file(dir.path / "pic" / "broken.png", "not a picture at all");
-  const std::vector<card> pool = state().pool;
+  const std::vector<card> pool = state().pool.cards();
   const std::string message = failing_press();
   EXPECT_EQ(message.rfind("cannot show the picture \"./pic/broken.png\": ", 0), 0u) << message;
   ASSERT_NE(ui().picture_label[take_side::left], nullptr);
@@ -304,7 +304,7 @@ TEST_F(NextPress, AnUnreadableRightPictureLeavesTheNewLeftPicture) {
   EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "無法顯示圖片 broken.png");
   EXPECT_EQ(ui().picture_label[take_side::right]->pixmap().size(), QSize(354, 309));
   EXPECT_EQ(shown_right_word(), "帽");
-  EXPECT_EQ(state().pool, pool);
+  EXPECT_EQ(state().pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
@@ -322,7 +322,7 @@ TEST_F(NextPress, AFailedPictureNeverLeavesThePreviousPictureUnderTheNewWord) {
 
 TEST_F(NextPress, AnEmptyPictureCellFailsLikeAMissingPicture) {
   start(HEADER + "4,a.png,貓,,帽\n");
-  const std::vector<card> pool = state().pool;
+  const std::vector<card> pool = state().pool.cards();
   EXPECT_EQ(failing_press(), "no picture to show: the pair's picname2 cell is empty");
   EXPECT_EQ(state().picture_name[take_side::right], "");
   EXPECT_EQ(shown_right_word(), "帽");
@@ -330,7 +330,7 @@ TEST_F(NextPress, AnEmptyPictureCellFailsLikeAMissingPicture) {
   ASSERT_NE(ui().picture_label[take_side::right], nullptr);
   EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(),
             "無法顯示圖片 （picname2 空白）");
-  EXPECT_EQ(state().pool, pool);
+  EXPECT_EQ(state().pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
@@ -351,7 +351,7 @@ TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
       values += (values.empty() ? "" : ",") + row.at(name);
     }
     start(header + "\n" + values + "\n");
-    const std::vector<card> pool = state().pool;
+    const std::vector<card> pool = state().pool.cards();
     SCOPED_TRACE(columns[missing]);
 
     EXPECT_EQ(failing_press(), "the stimulus list has no column \"" + columns[missing] + "\"");
@@ -367,7 +367,7 @@ TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
     EXPECT_EQ(state().picture_name[take_side::right], done("picname2") ? "b.png" : "");
     EXPECT_EQ(shown_right_word(), "0");
     EXPECT_EQ(ui().picture_label[take_side::left], nullptr);
-    EXPECT_EQ(state().pool, pool);
+    EXPECT_EQ(state().pool.cards(), pool);
     EXPECT_TRUE(ui().next_button->isEnabled());
     started.reset();
   }

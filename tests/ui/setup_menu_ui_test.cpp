@@ -338,7 +338,7 @@ TEST_P(ListFile, ReloadsThePoolAndNamesTheStoredFile) {
 
   EXPECT_EQ(out, std::string(c.cancelled ? "" : c.typed) + "\n");
   EXPECT_EQ(state.list_file, c.stored_name);
-  EXPECT_EQ(item_numbers(state.pool), c.items);
+  EXPECT_EQ(item_numbers(state.pool.cards()), c.items);
   EXPECT_EQ(box.title, QStringLiteral("資料檔名稱"));
   // The box never reports a name as set when lemtaro.csv was read instead.
   EXPECT_EQ(box.text, c.fell_back ? QStringLiteral("找不到 ") + QString::fromUtf8(c.stored_name) +
@@ -373,8 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SetupMenu, ListFileFailureShowsNoBoxAndKeepsThePool) {
   // Neither the named file nor the default list exists any more.
   fs::remove(dir.path / "lemtaro.csv");
-  state.pool.erase(state.pool.begin());
-  const std::vector<card> pool_before = state.pool;
+  state.pool.erase_at(0);
+  const std::vector<card> pool_before = state.pool.cards();
   state.pairs_shown = 1;
 
   std::string out, err;
@@ -389,7 +389,7 @@ TEST_F(SetupMenu, ListFileFailureShowsNoBoxAndKeepsThePool) {
 
   EXPECT_EQ(out, "absent.csv\n");
   EXPECT_EQ(state.list_file, "absent.csv") << "set before the reload failed";
-  EXPECT_EQ(state.pool, pool_before);
+  EXPECT_EQ(state.pool.cards(), pool_before);
   EXPECT_EQ(state.pairs_shown, 1);
   EXPECT_NE(err.find("lemtaro: "), std::string::npos) << err;
   EXPECT_NE(err.find("lemtaro.csv"), std::string::npos) << err;
