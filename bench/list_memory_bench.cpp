@@ -62,8 +62,8 @@ int main() {
   // size, stays within a developer machine's memory.
   const std::size_t size = 512 * 1024;
   const shape shapes[] = {
-      {"pairs (itemno,picname1,showord1,picname2,showord2)",
-       "itemno,picname1,showord1,picname2,showord2\n", "12,cat_12.png,貓,hat_12.png,帽\n"},
+      {"pairs of pictures and words", "itemno,picname1,showord1,picname2,showord2\n",
+       "12,cat_12.png,貓,hat_12.png,帽\n"},
       {"empty rows (,,,,)", "itemno,picname1,showord1,picname2,showord2\n", ",,,,\n"},
       {"one-cell rows under 20 columns",
        [] {
@@ -75,24 +75,32 @@ int main() {
   };
   const fs::path file =
       fs::temp_directory_path() / ("lemtaro-list-bench-" + std::to_string(getpid()) + ".csv");
-  std::printf("%-52s %10s %14s %14s\n", "list of 512 KB", "bytes", "pool (x size)",
-              "cards (x size)");
-  for (const shape& s : shapes) {
+  std::printf("%-44s %16s %16s %16s\n", "list", "pool, 512 KB", "pool, 8 MB", "cards, 512 KB");
+  auto list_of = [&](const shape& s, std::size_t bytes) {
     std::string text = s.header;
-    while (text.size() + s.row.size() <= size) text += s.row;
+    while (text.size() + s.row.size() <= bytes) text += s.row;
     std::ofstream(file, std::ios::binary) << text;
-    const long pool = added_peak([&] {
+    return static_cast<double>(text.size());
+  };
+  auto pool_peak = [&] {
+    return added_peak([&] {
       const stimulus_list list = read_stimulus_list(file.string());
       volatile std::size_t rows = card_pool::of(list.table).size();
       (void)rows;
     });
-    const long cards = added_peak([&] {
-      const std::vector<card> all = read_stimulus_list(file.string()).cards();
-      volatile std::size_t rows = all.size();
-      (void)rows;
-    });
-    std::printf("%-52s %10zu %14.1f %14.1f\n", s.name, text.size(),
-                static_cast<double>(pool) / text.size(), static_cast<double>(cards) / text.size());
+  };
+  for (const shape& s : shapes) {
+    double bytes = list_of(s, size);
+    const double small_pool = pool_peak() / bytes;
+    const double cards = added_peak([&] {
+                           const std::vector<card> all = read_stimulus_list(file.string()).cards();
+                           volatile std::size_t rows = all.size();
+                           (void)rows;
+                         }) /
+                         bytes;
+    bytes = list_of(s, 8 * 1024 * 1024);
+    const double large_pool = pool_peak() / bytes;
+    std::printf("%-44s %15.1fx %15.1fx %15.1fx\n", s.name, small_pool, large_pool, cards);
   }
   fs::remove(file);
   return 0;

@@ -1,7 +1,9 @@
 #include "core/card_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace lemtaro {
@@ -101,6 +103,27 @@ std::vector<std::string_view> card_table::fields(std::size_t row) const {
     rest.remove_prefix(end + 1);
   }
   return found;
+}
+
+std::int32_t card_table::line_of(std::size_t row) const {
+  auto after =
+      std::upper_bound(lines_skipped.begin(), lines_skipped.end(), row,
+                       [](std::size_t wanted, const std::pair<std::uint32_t, std::int32_t>& jump) {
+                         return wanted < jump.first;
+                       });
+  const std::int32_t skipped = after == lines_skipped.begin() ? 0 : std::prev(after)->second;
+  return first_line + static_cast<std::int32_t>(row) + skipped;
+}
+
+void card_table::add_line(std::int32_t line) {
+  const std::size_t row = rows() - 1;
+  if (row == 0) {
+    first_line = line;
+    return;
+  }
+  const std::int32_t skipped = line - first_line - static_cast<std::int32_t>(row);
+  const std::int32_t before = lines_skipped.empty() ? 0 : lines_skipped.back().second;
+  if (skipped != before) lines_skipped.emplace_back(static_cast<std::uint32_t>(row), skipped);
 }
 
 card card_table::card_at(std::size_t row) const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/cell.h"
@@ -42,9 +43,17 @@ struct card_table {
   std::string text;
   // Where each row begins in `text`, and one past the last row's end.
   std::vector<std::uint32_t> row_starts{0};
-  std::vector<std::int32_t> lines;  // the line each row begins on, from 1
+  // The line each row begins on is the first row's line plus the row's
+  // number plus the lines skipped before it (blank lines, line breaks inside
+  // quoted fields); that last count is kept only for the rows where it grows.
+  std::int32_t first_line = 0;
+  std::vector<std::pair<std::uint32_t, std::int32_t>> lines_skipped;  // (row, lines skipped)
 
   std::size_t rows() const { return row_starts.size() - 1; }
+  /// The line row `row` begins on, from 1.
+  std::int32_t line_of(std::size_t row) const;
+  /// Records that the row just added begins on `line`.
+  void add_line(std::int32_t line);
   /// Row `row`'s fields, as written (unquoted), in order.
   std::vector<std::string_view> fields(std::size_t row) const;
   /// Row `row` as a card: every column, typed.

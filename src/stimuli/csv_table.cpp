@@ -128,7 +128,7 @@ void on_row_end(int, void* state) {
     t.too_long_fields = fields;
   }
   table.row_starts.push_back(static_cast<std::uint32_t>(table.text.size()));
-  table.lines.push_back(t.row_line);
+  table.add_line(t.row_line);
 }
 
 // Blanks belong to the cells: libcsv would otherwise trim them around
@@ -159,7 +159,6 @@ tokenizer tokenize(std::string_view text, const std::string& source) {
   const std::size_t line_ends =
       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   t.table.row_starts.reserve(line_ends + 2);
-  t.table.lines.reserve(line_ends + 1);
   int line = 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char byte = text[i];
@@ -307,7 +306,7 @@ stimulus_list parse_stimulus_table(std::string_view text, const std::string& sou
   };
   trim(table->text);
   trim(table->row_starts);
-  trim(table->lines);
+  trim(table->lines_skipped);
   return stimulus_list{std::move(table), source};
 }
 

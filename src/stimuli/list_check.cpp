@@ -44,7 +44,7 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
     for (std::size_t row = 0; row < table.rows(); ++row) {
       const cell item = table.card_at(row).at("itemno");
       if (!std::holds_alternative<std::monostate>(item)) {
-        rows_by_name[value_text(item)].push_back(table.lines[row]);
+        rows_by_name[value_text(item)].push_back(table.line_of(row));
       }
     }
   }
@@ -56,7 +56,7 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
   std::map<std::string, bool> picture_exists;  // a picture may serve many rows
   for (std::size_t row = 0; row < table.rows(); ++row) {
     const card pair = table.card_at(row);
-    const int line = table.lines[row];
+    const int line = table.line_of(row);
     if (has_items && std::holds_alternative<std::monostate>(pair.at("itemno"))) {
       problems.push_back({list_problem_kind::empty_item, {line}, "itemno", {}, {}});
     }

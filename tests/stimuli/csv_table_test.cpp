@@ -299,6 +299,19 @@ TEST_F(ReadList, RefusesHugeFilesAndNulBytesBeforeReadingThemWhole) {
   }
 }
 
+TEST(ParseTable, EveryRowKnowsItsLine) {
+  // Blank lines, a line break inside a quoted field and a blank-only line
+  // move the rows after them down.
+  const stimulus_list list = parse_stimulus_table(
+      "\n" + HEADER +
+          "1,a,b,c,d\n\n\n2,\"two\nlines\",b,c,d\n3,a,b,c,d\n  \n4,a,b,c,d\n5,a,b,c,d\n",
+      "t.csv");
+  std::vector<std::int32_t> lines;
+  for (std::size_t row = 0; row < list.table->rows(); ++row)
+    lines.push_back(list.table->line_of(row));
+  EXPECT_EQ(lines, (std::vector<std::int32_t>{3, 6, 8, 10, 11}));
+}
+
 TEST_F(ReadList, AListJustUnderTheLimitLoads) {
   // A header and padding blank lines up to exactly the limit.
   std::string text = DEFAULT_LIST;
@@ -308,7 +321,8 @@ TEST_F(ReadList, AListJustUnderTheLimitLoads) {
   EXPECT_EQ(list.cards(), std::vector<card>{DEFAULT_CARD});
   EXPECT_EQ(list.table->columns,
             (std::vector<std::string>{"itemno", "picname1", "showord1", "picname2", "showord2"}));
-  EXPECT_EQ(list.table->lines, std::vector<std::int32_t>{2});
+  EXPECT_EQ(list.table->rows(), 1u);
+  EXPECT_EQ(list.table->line_of(0), 2);
 }
 
 TEST_F(ReadList, AMissingDefaultListFails) {
