@@ -14,8 +14,10 @@ struct main_window;
 
 /// Runs start-up in the working directory: window and icon "r.ico", the two
 /// screen-size lines on standard output, the widgets, the list (load_list),
-/// the buttons with "ok.png" from state.picture_folder, the menu bar, and the
-/// connections of buttons and entries to their handlers. Throws
+/// the buttons with "ok.png" from state.picture_folder, the menu bar, the
+/// connections of buttons, keys and entries to their handlers, and the audio
+/// devices remembered from an earlier run. The list check's problems wait in
+/// `ui` for show_startup_notices. Throws
 /// std::runtime_error naming the file when the icon, the list or the button
 /// picture cannot be loaded; the steps before stay done. Needs a QApplication.
 /// The window is built but not shown.
