@@ -184,10 +184,15 @@ void test_microphone(run_state& state, main_window& ui) {
       frames_done += std::visit([](const auto& samples) { return samples.size(); }, chunk);
       show_level(chunk);
     };
-    show_status(ui, countdown_text());
+    auto show_countdown = [&] {
+      show_status(ui, countdown_text());
+      const std::size_t left = request.frames - frames_done.load();
+      meter.meter->set_caption(QStringLiteral("%1 秒").arg((left + rate - 1) / rate));
+    };
+    show_countdown();
     QTimer countdown;
     countdown.setInterval(500);
-    QObject::connect(&countdown, &QTimer::timeout, [&] { show_status(ui, countdown_text()); });
+    QObject::connect(&countdown, &QTimer::timeout, show_countdown);
     countdown.start();
     run_blocking([&] { heard = capture_sound(request); });
   }

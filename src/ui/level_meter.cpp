@@ -33,7 +33,14 @@ void level_meter::reset() {
   peak = FLOOR_DBFS;
   clip_seen = false;
   text.clear();
+  caption.clear();
   update();
+}
+
+void level_meter::set_caption(const QString& shown) {
+  if (shown == caption) return;
+  caption = shown;
+  repaint();
 }
 
 void level_meter::paintEvent(QPaintEvent*) {
@@ -51,7 +58,8 @@ void level_meter::paintEvent(QPaintEvent*) {
   painter.fillRect(QRect(width() - MARK_WIDTH, 0, MARK_WIDTH, height()),
                    clip_seen ? QColor(255, 30, 30) : QColor(110, 20, 20));
   painter.setPen(Qt::white);
-  painter.drawText(bar.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+  painter.drawText(bar.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, caption);
+  painter.drawText(bar.adjusted(0, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight, text);
 }
 
 input_level_shown::input_level_shown(main_window& ui, QWidget* anchor) : meter(ui.input_level) {

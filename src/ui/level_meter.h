@@ -21,8 +21,12 @@ class level_meter : public QWidget {
   /// Shows one chunk's peak (-infinity for silence); `clipped` lights the
   /// full-scale mark until reset().
   void set_level(double peak_dbfs, bool clipped);
-  /// Empties the bar and puts out the mark, for a new capture.
+  /// Empties the bar, puts out the mark and clears the caption, for a new
+  /// capture.
   void reset();
+  /// A short text shown at the bar's left, such as the seconds left.
+  void set_caption(const QString& caption);
+  QString caption_text() const { return caption; }
 
   /// What the meter shows in words: "-12.3 dBFS", "-∞ dBFS" or "" before
   /// any level; and whether the mark is lit.
@@ -36,6 +40,7 @@ class level_meter : public QWidget {
   double peak = FLOOR_DBFS;
   bool clip_seen = false;
   QString text;
+  QString caption;
 };
 
 struct main_window;

@@ -24,6 +24,10 @@ QString recording_status(std::size_t frames_left, int rate) {
   return QStringLiteral("錄音中，剩 %1 秒").arg(seconds_left);
 }
 
+QString seconds_left(std::size_t frames_left, int rate) {
+  return QStringLiteral("%1 秒").arg((frames_left + static_cast<std::size_t>(rate) - 1) / rate);
+}
+
 /// Captures the planned take while the status line counts down the seconds
 /// left, from the frames the device has delivered so far, and the level
 /// meter above the side's record button shows the input level.
@@ -31,12 +35,16 @@ sound capture_with_countdown(const run_state& state, main_window& ui, const take
                              take_side side) {
   const input_level_shown meter(ui, ui.record_button[side]);
   std::atomic<std::size_t> frames_done{0};
-  show_status(ui, recording_status(plan.frames, plan.rate));
+  // The countdown shows in the status line and beside the level.
+  auto show_countdown = [&] {
+    const std::size_t frames_left = plan.frames - frames_done.load();
+    show_status(ui, recording_status(frames_left, plan.rate));
+    meter.meter->set_caption(seconds_left(frames_left, plan.rate));
+  };
+  show_countdown();
   QTimer countdown;
   countdown.setInterval(500);
-  QObject::connect(&countdown, &QTimer::timeout, [&] {
-    show_status(ui, recording_status(plan.frames - frames_done.load(), plan.rate));
-  });
+  QObject::connect(&countdown, &QTimer::timeout, show_countdown);
   countdown.start();
   sound captured;
   capture_request request{plan.frames, plan.rate, plan.type, state.input_device, {}};

@@ -251,7 +251,7 @@ TEST_P(MicrophoneTest, ShowsTheLevelPlaysItBackAndSavesNothing) {
   EXPECT_EQ(status(), QString::fromUtf8(c.status));
   EXPECT_EQ(app->ui.input_level->level_text(), QString::fromUtf8(c.meter));
   EXPECT_EQ(app->ui.input_level->clip_marked(), c.clip_marked);
-  EXPECT_FALSE(app->ui.input_level->isVisible());
+  EXPECT_TRUE(app->ui.input_level->isHidden());
   EXPECT_TRUE(audio.played_bytes() == raw_bytes(c.said));
   EXPECT_TRUE(fs::is_empty(dir.path / "wav")) << "the test saves no take";
   EXPECT_EQ(app->state.last_take[take_side::left], "");
@@ -275,14 +275,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AudioDevices, TheLevelMeterShowsTheInputAboveTheRecordingSide) {
   fake_audio audio(raw_bytes(constant(8192)));
   start();
-  EXPECT_FALSE(app->ui.input_level->isVisible());
+  EXPECT_TRUE(app->ui.input_level->isHidden());
   for (take_side side : BOTH_SIDES) {
     record(side);
     ASSERT_EQ(status(), QString());
     EXPECT_EQ(app->ui.input_level->level_text(), QStringLiteral("-12.0 dBFS"));
+    // The countdown beside it: a take of one second begins with "1 秒".
+    EXPECT_EQ(app->ui.input_level->caption_text(), QStringLiteral("1 秒"));
     EXPECT_EQ(app->ui.input_level->x(), app->ui.record_button[side]->x());
     EXPECT_LT(app->ui.input_level->y(), app->ui.record_button[side]->y());
-    EXPECT_FALSE(app->ui.input_level->isVisible()) << "hidden once the take is in";
+    EXPECT_TRUE(app->ui.input_level->isHidden()) << "hidden once the take is in";
   }
 }
 

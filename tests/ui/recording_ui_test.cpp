@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -24,6 +25,7 @@
 #include "audio/wav_bytes.h"
 #include "support/fake_audio.h"
 #include "support/ui_support.h"
+#include "ui/level_meter.h"
 
 namespace fs = std::filesystem;
 
@@ -351,9 +353,12 @@ TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlaying) {
   slow_audio audio(raw_bytes(testing::test_signal_int16(2 * 8000, 8000)), 8000,
                    std::chrono::milliseconds(400));
   std::vector<std::string> shown;
+  std::set<QString> levels_while_recording;  // the meter's readings seen live
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (shown.empty() || shown.back() != status()) shown.push_back(status());
+    if (!ui().input_level->isHidden() && status().rfind("錄音中", 0) == 0)
+      levels_while_recording.insert(ui().input_level->level_text());
   });
   watch.start(10);
   record(take_side::left, "2");
@@ -365,6 +370,11 @@ TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlaying) {
   EXPECT_NE(std::find(shown.begin(), shown.end(), "錄音中，剩 1 秒"), shown.end());
   EXPECT_EQ(shown.back(), "播放中");
   EXPECT_EQ(shown.size(), 3u) << "the countdown went back or skipped";
+  // The level was on screen while the subject spoke: the signal's peak of
+  // each tenth of a second, 80 % of full scale.
+  EXPECT_TRUE(levels_while_recording.count(QStringLiteral("-1.9 dBFS")))
+      << levels_while_recording.size() << " readings";
+  EXPECT_TRUE(ui().input_level->isHidden());
   EXPECT_EQ(testing::data_bytes(read_file(wav("0_L_0.wav"))), audio.said);
 }
 
