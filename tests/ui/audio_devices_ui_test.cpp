@@ -73,7 +73,8 @@ struct two_device_audio {
 
 /// A step that picks the named devices ("" for the default) in the dialog
 /// "音訊裝置" and confirms, recording what it offered.
-modal_script::step choose_devices(QString input, QString output, QStringList& offered_inputs) {
+modal_script::step choose_devices(QString input, QString output, QStringList& offered_inputs,
+                                  QStringList* preselected = nullptr) {
   return [=, &offered_inputs](QWidget* modal) {
     EXPECT_EQ(modal->windowTitle(), QStringLiteral("音訊裝置"));
     auto* in = modal->findChild<QComboBox*>(QStringLiteral("input_device_choice"));
@@ -81,6 +82,7 @@ modal_script::step choose_devices(QString input, QString output, QStringList& of
     ASSERT_NE(in, nullptr);
     ASSERT_NE(out, nullptr);
     for (int i = 0; i < in->count(); ++i) offered_inputs << in->itemText(i);
+    if (preselected) *preselected = {in->currentData().toString(), out->currentData().toString()};
     const int in_at = in->findData(input);
     const int out_at = out->findData(output);
     ASSERT_GE(in_at, 0) << "no input device " << input.toStdString();
@@ -161,10 +163,12 @@ TEST_F(AudioDevices, ChosenDevicesServeTheNextTakeAndAreRememberedAfterARestart)
   EXPECT_TRUE(data_bytes(read_file(wav("0_R_0.wav"))) == raw_bytes(usb));
   EXPECT_TRUE(two_device_audio::bytes_of(audio.headphones_played) == raw_bytes(usb));
 
-  // Back to the system's defaults.
-  modal_script back({choose_devices("", "", offered)});
+  // Back to the system's defaults; the dialog opens on the devices in use.
+  QStringList preselected;
+  modal_script back({choose_devices("", "", offered, &preselected)});
   app->ui.audio_devices_entry->trigger();
   back.expect_done();
+  EXPECT_EQ(preselected, (QStringList{"usbmic", "headphones"}));
   record(take_side::left);
   EXPECT_TRUE(data_bytes(read_file(wav("0_L_0.wav"))) == raw_bytes(default_input));
   EXPECT_TRUE(two_device_audio::bytes_of(audio.default_played) == raw_bytes(default_input));
