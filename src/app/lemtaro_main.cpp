@@ -81,6 +81,7 @@ int real_main(int argc, char** argv) {
   }
   std::unique_ptr<QMainWindow> window(ui.window);
   window->show();
+  lemtaro::show_startup_notices(ui);
   return app.exec();
 }
 

@@ -103,6 +103,32 @@ PaDeviceIndex find_device(const direction& d, const std::string& name) {
                            name + "\" is not connected");
 }
 
+PaStreamParameters one_channel(const direction& d, PaDeviceIndex device, sample_type type) {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  return PaStreamParameters{
+      device, 1, pa_format(type),
+      d.input ? info->defaultHighInputLatency : info->defaultHighOutputLatency, nullptr};
+}
+
+bool supports(const direction& d, PaDeviceIndex device, int rate, sample_type type) {
+  const PaStreamParameters params = one_channel(d, device, type);
+  return Pa_IsFormatSupported(d.input ? &params : nullptr, d.input ? nullptr : &params, rate) ==
+         paFormatIsSupported;
+}
+
+/// Throws format_refusal's text unless `device` takes `rate` and `type`.
+void check_format(const direction& d, PaDeviceIndex device, int rate, sample_type type) {
+  if (supports(d, device, rate, type)) return;
+  device_formats can;
+  for (int usual : USUAL_RATES) {
+    if (supports(d, device, usual, sample_type::int16)) can.int16_rates.push_back(usual);
+    if (supports(d, device, usual, sample_type::float32)) can.float32_rates.push_back(usual);
+  }
+  throw std::runtime_error(
+      format_refusal(d.input ? audio_direction::input : audio_direction::output,
+                     device_name(device), rate, type, can));
+}
+
 /// Opens and starts a one-channel stream on the device `name` (empty: the
 /// default) of direction `d`, and returns the text that reports a later
 /// failure of that stream.
@@ -110,10 +136,8 @@ std::string start_stream(open_stream& s, const direction& d, const std::string& 
                          sample_type type) {
   const PaDeviceIndex device = find_device(d, name);
   const std::string what = std::string(d.failing) + " \"" + device_name(device) + "\"";
-  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-  const PaStreamParameters params{
-      device, 1, pa_format(type),
-      d.input ? info->defaultHighInputLatency : info->defaultHighOutputLatency, nullptr};
+  check_format(d, device, rate, type);
+  const PaStreamParameters params = one_channel(d, device, type);
   check(Pa_OpenStream(&s.stream, d.input ? &params : nullptr, d.input ? nullptr : &params, rate,
                       paFramesPerBufferUnspecified, paClipOff, nullptr, nullptr),
         what);
@@ -190,6 +214,49 @@ void play_sound(const sound& s, const std::string& device) {
   if (s.rate <= 0) throw std::runtime_error("cannot play at " + std::to_string(s.rate) + " Hz");
   audio_session session;
   std::visit([&](const auto& samples) { play_from(samples, s.rate, s.type(), device); }, s.samples);
+}
+
+std::vector<audio_device_info> list_audio_devices() {
+  audio_session session;
+  std::vector<audio_device_info> devices;
+  const PaDeviceIndex default_input = Pa_GetDefaultInputDevice();
+  const PaDeviceIndex default_output = Pa_GetDefaultOutputDevice();
+  for (PaDeviceIndex device = 0; device < Pa_GetDeviceCount(); ++device) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    if (!info) continue;
+    devices.push_back({device_name(device), info->maxInputChannels, info->maxOutputChannels,
+                       device == default_input, device == default_output});
+  }
+  return devices;
+}
+
+void check_device_format(audio_direction direction, const std::string& device, int rate,
+                         sample_type type, bool require_device) {
+  audio_session session;
+  const auto& d = direction == audio_direction::input ? CAPTURE_DIRECTION : PLAYBACK_DIRECTION;
+  PaDeviceIndex found = paNoDevice;
+  try {
+    found = find_device(d, device);
+  } catch (const std::runtime_error&) {
+    if (require_device) throw;
+    return;
+  }
+  check_format(d, found, rate, type);
+}
+
+std::string format_refusal(audio_direction direction, const std::string& device_name, int rate,
+                           sample_type type, const device_formats& can) {
+  const bool input = direction == audio_direction::input;
+  auto rates = [](const std::vector<int>& list) {
+    if (list.empty()) return std::string("none");
+    std::string text;
+    for (int rate : list) text += (text.empty() ? "" : ", ") + std::to_string(rate);
+    return text + " Hz";
+  };
+  return std::string(input ? "the input device \"" : "the output device \"") + device_name +
+         "\" cannot " + (input ? "record" : "play") + " at " + std::to_string(rate) + " Hz as " +
+         sample_type_name(type) + "; it can do int16: " + rates(can.int16_rates) +
+         "; float32: " + rates(can.float32_rates);
 }
 
 }  // namespace lemtaro

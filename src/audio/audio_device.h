@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "audio/wav_file.h"
 
@@ -56,5 +57,44 @@ sound capture_sound(const capture_request& request);
 /// default) at its own rate and returns once the last frame has been played.
 /// Throws "no default output device" when there is none.
 void play_sound(const sound& s, const std::string& device = {});
+
+/// One device as PortAudio lists it.
+struct audio_device_info {
+  std::string name;
+  int input_channels = 0;   // 0: cannot record
+  int output_channels = 0;  // 0: cannot play
+  bool default_input = false;
+  bool default_output = false;
+};
+
+/// Every device PortAudio finds now, in its order. Throws when the audio
+/// system cannot start.
+std::vector<audio_device_info> list_audio_devices();
+
+enum class audio_direction { input, output };
+
+/// The rates, in Hz, that supported_formats tries besides the one asked for.
+inline constexpr int USUAL_RATES[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000};
+
+/// What a device can do: for each sample type, the usual rates it accepts
+/// for one channel in `direction`.
+struct device_formats {
+  std::vector<int> int16_rates;
+  std::vector<int> float32_rates;
+};
+
+/// Throws unless the device `device` (empty: the default) of `direction`
+/// can record or play one channel at `rate` Hz as `type`: "the input device
+/// "<name>" cannot record at 44100 Hz as float32; it can do int16: 8000,
+/// 16000 Hz; float32: none". Capture and playback make this check before they
+/// open the device, so a take is refused before the subject speaks. A device
+/// that is not there fails as capture would, unless `require_device` is false:
+/// then only a device that is there is checked.
+void check_device_format(audio_direction direction, const std::string& device, int rate,
+                         sample_type type, bool require_device = true);
+
+/// The refusal's text for check_device_format, from what the device can do.
+std::string format_refusal(audio_direction direction, const std::string& device_name, int rate,
+                           sample_type type, const device_formats& can);
 
 }  // namespace lemtaro

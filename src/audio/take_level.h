@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "audio/audio_device.h"
 #include "audio/wav_file.h"
 
 namespace lemtaro {
@@ -20,7 +21,15 @@ double peak_dbfs(const sound& take);
 /// magnitude 1.0 or more.
 bool reaches_full_scale(const sound& take);
 
-/// The status-line warning for the take saved at `path`, or an empty text
+/// The level of a chunk as it arrives: its peak in dBFS (-infinity for
+/// silence) and whether it reaches full scale (clipped).
+struct chunk_level {
+  double peak_dbfs;
+  bool clipped;
+};
+chunk_level level_of(const sound_chunk& chunk);
+
+/// The warning, in English, for the take saved at `path`, or an empty text
 /// when its level looks right.
 std::string take_level_warning(const std::string& path, const sound& take);
 

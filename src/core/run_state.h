@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/card_table.h"
 #include "core/cell.h"
 #include "core/sample_type.h"
 #include "core/side.h"
@@ -26,9 +27,11 @@ struct run_state {
   std::string subject = "0";                       // subject number; names every take
   std::string picture_folder = "./pic/";           // joined to picture names as plain text
   std::string take_folder = "wav";                 // folder of the takes
+  std::string input_device;   // the microphone by its audio-system name; "" the default
+  std::string output_device;  // the loudspeaker or headphones; "" the default
 
   // Progress.
-  std::vector<card> pool;  // pairs not yet drawn, in list order
+  card_pool pool;  // pairs not yet drawn, in list order
   std::optional<card> pair_on_screen;
   cell item = std::int64_t{0};         // item number of the pair on screen
   per_side<std::string> picture_name;  // picture file names of the pair on screen

@@ -32,14 +32,18 @@ std::size_t draw_position(std::size_t pool_size, std::mt19937_64& generator) {
   return position(generator);
 }
 
-card draw_card(const std::vector<card>& pool, std::mt19937_64& generator) {
+card draw_card(const card_pool& pool, std::mt19937_64& generator) {
   if (pool.empty()) throw std::runtime_error("no pair left to show: the stimulus list has no rows");
-  return pool[draw_position(pool.size(), generator)];
+  return pool.at(draw_position(pool.size(), generator));
 }
 
-void remove_first_equal(std::vector<card>& pool, const card& drawn) {
-  auto found = std::find(pool.begin(), pool.end(), drawn);
-  if (found != pool.end()) pool.erase(found);
+void remove_first_equal(card_pool& pool, const card& drawn) {
+  for (std::size_t position = 0; position < pool.size(); ++position) {
+    if (pool.at(position) == drawn) {
+      pool.erase_at(position);
+      return;
+    }
+  }
 }
 
 }  // namespace lemtaro

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "core/card_table.h"
 #include "core/cell.h"
 
 namespace lemtaro {
@@ -23,9 +24,9 @@ std::size_t draw_position(std::size_t pool_size, std::mt19937_64& generator);
 
 /// A copy of one card of `pool`, each position equally likely. Throws
 /// std::runtime_error when the pool is empty.
-card draw_card(const std::vector<card>& pool, std::mt19937_64& generator);
+card draw_card(const card_pool& pool, std::mt19937_64& generator);
 
 /// Removes the first card of `pool` equal to `drawn`; nothing when none is.
-void remove_first_equal(std::vector<card>& pool, const card& drawn);
+void remove_first_equal(card_pool& pool, const card& drawn);
 
 }  // namespace lemtaro

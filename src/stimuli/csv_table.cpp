@@ -1,7 +1,9 @@
 #include "stimuli/csv_table.h"
 
 #include <csv.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 namespace lemtaro {
 
@@ -75,27 +78,57 @@ int line_of(std::string_view text, std::size_t offset) {
 
 // ---- Tokenizing --------------------------------------------------------------
 
-struct raw_row {
-  std::vector<std::string> fields;
-  int line = 0;  // where the row begins
-};
-
+/// Fields go straight into the compact table as libcsv hands them out; the
+/// header's fields and blank lines are taken out again at the row's end.
 struct tokenizer {
-  std::vector<raw_row> rows;
-  raw_row current;
+  card_table table;
+  std::vector<std::string> header;
+  bool header_seen = false;
   bool row_open = false;
+  int row_line = 0;       // where the open row begins
+  int too_long_line = 0;  // the first row with more fields than the header
+  std::size_t too_long_fields = 0;
 };
 
 void on_field(void* data, std::size_t length, void* state) {
   auto& t = *static_cast<tokenizer*>(state);
-  t.current.fields.emplace_back(length ? static_cast<const char*>(data) : "", length);
+  if (length) t.table.text.append(static_cast<const char*>(data), length);
+  t.table.text.push_back(card_table::FIELD_END);
+}
+
+/// A line of nothing but blanks counts as a blank line. (libcsv drops empty
+/// lines itself; a lone "" is a row with one empty cell.)
+bool is_blank_line(std::string_view only_field, std::size_t fields) {
+  return fields == 1 && !only_field.empty() &&
+         only_field.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 void on_row_end(int, void* state) {
   auto& t = *static_cast<tokenizer*>(state);
-  t.rows.push_back(std::move(t.current));
-  t.current = raw_row{};
+  card_table& table = t.table;
   t.row_open = false;
+  const std::uint32_t begin = table.row_starts.back();
+  const std::string_view row_text = std::string_view(table.text).substr(begin);
+  const std::size_t fields =
+      static_cast<std::size_t>(std::count(row_text.begin(), row_text.end(), card_table::FIELD_END));
+  const auto take_back = [&] { table.text.resize(begin); };
+  if (is_blank_line(row_text.substr(0, row_text.size() - 1), fields)) return take_back();
+  if (!t.header_seen) {
+    std::string_view rest = row_text;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find(card_table::FIELD_END);
+      t.header.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+    }
+    t.header_seen = true;
+    return take_back();
+  }
+  if (fields > t.header.size() && t.too_long_line == 0) {
+    t.too_long_line = t.row_line;
+    t.too_long_fields = fields;
+  }
+  table.row_starts.push_back(static_cast<std::uint32_t>(table.text.size()));
+  table.add_line(t.row_line);
 }
 
 // Blanks belong to the cells: libcsv would otherwise trim them around
@@ -109,10 +142,10 @@ struct parser_deleter {
   }
 };
 
-/// Splits the text into rows of fields, skipping blank lines. libcsv keeps no
-/// line numbers, so the text goes in a byte at a time and the lines are
-/// counted here.
-std::vector<raw_row> tokenize(std::string_view text, const std::string& source) {
+/// Splits the text into the header and rows of fields, skipping blank lines.
+/// libcsv keeps no line numbers, so the text goes in a byte at a time and the
+/// lines are counted here.
+tokenizer tokenize(std::string_view text, const std::string& source) {
   std::unique_ptr<csv_parser, parser_deleter> parser(new csv_parser);
   if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) {
     throw std::runtime_error(source + ": cannot start the CSV reader");
@@ -120,13 +153,19 @@ std::vector<raw_row> tokenize(std::string_view text, const std::string& source) 
   csv_set_space_func(parser.get(), no_blank_is_space);
 
   tokenizer t;
+  // Each separator becomes a field's end and quotes go, so the fields take no
+  // more room than the text; a row takes a line at least.
+  t.table.text.reserve(text.size() + 1);
+  const std::size_t line_ends =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  t.table.row_starts.reserve(line_ends + 2);
   int line = 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char byte = text[i];
     const bool ends_line = byte == '\n' || byte == '\r';
     if (!t.row_open && !ends_line) {
       t.row_open = true;
-      t.current.line = line;
+      t.row_line = line;
     }
     if (csv_parse(parser.get(), &byte, 1, on_field, on_row_end, &t) != 1) {
       if (csv_error(parser.get()) == CSV_EPARSE) {
@@ -139,126 +178,43 @@ std::vector<raw_row> tokenize(std::string_view text, const std::string& source) 
     if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++line;
   }
   if (csv_fini(parser.get(), on_field, on_row_end, &t) != 0) {
-    fail_at(source, t.current.line, "a quoted field is not closed before the end of the file");
+    fail_at(source, t.row_line, "a quoted field is not closed before the end of the file");
   }
-  return std::move(t.rows);
-}
-
-bool only_blanks(const std::string& field) {
-  return field.find_first_not_of(" \t") == std::string::npos;
-}
-
-/// A line of nothing but blanks counts as a blank line. (libcsv drops empty
-/// lines itself; a lone "" is a row with one empty cell.)
-bool is_blank_line(const raw_row& row) {
-  return row.fields.size() == 1 && !row.fields[0].empty() && only_blanks(row.fields[0]);
+  return t;
 }
 
 // ---- Typing ------------------------------------------------------------------
 
-/// What a number past the range of reals reads as: infinite when huge, zero
-/// when tiny. `number` has no sign; its first `whole_digits` characters are the
-/// digits before the point. Only the order of magnitude's sign matters here.
-double beyond_reals(std::string_view number, std::size_t whole_digits) {
-  const std::size_t exponent_at = number.find_first_of("eE");
-  long long exponent = 0;
-  if (exponent_at != std::string_view::npos) {
-    std::string_view digits = number.substr(exponent_at + 1);
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
-      digits.remove_prefix(1);
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
-    if (ec == std::errc::result_out_of_range) exponent = 1'000'000'000;
-    if (negative) exponent = -exponent;
-  }
-  // Place of the first significant digit relative to the point.
-  const std::size_t first = number.substr(0, exponent_at).find_first_of("123456789");
-  const long long place = first < whole_digits ? static_cast<long long>(whole_digits - first)
-                                               : -static_cast<long long>(first - whole_digits);
-  return exponent + place > 0 ? HUGE_VAL : 0.0;
-}
-
-/// The number a cell spells, or nothing. Numbers are decimal: an optional sign,
-/// digits with an optional point (1, -3, +5, 007, 2.5, .5, 5.) and an optional
-/// exponent (1e3, 2.5E-4), with blanks allowed around them. Whole numbers that
-/// fit in 64 bits read as integers, every other number as a real. Words such
-/// as "nan", "inf" or "NA" are not numbers here.
-std::optional<cell> read_number(const std::string& field) {
-  const std::size_t first = field.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::nullopt;
-  const std::size_t last = field.find_last_not_of(" \t");
-  std::string_view text(field.data() + first, last - first + 1);
-
-  std::size_t i = 0;
-  const bool negative = text[i] == '-';
-  if (text[i] == '+' || text[i] == '-') ++i;
-  const std::size_t digits_start = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  const std::size_t whole_digits = i - digits_start;
-  std::size_t fraction_digits = 0;
-  bool whole = true;
-  if (i < text.size() && text[i] == '.') {
-    whole = false;
-    ++i;
-    const std::size_t fraction_start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    fraction_digits = i - fraction_start;
-  }
-  if (whole_digits + fraction_digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    whole = false;
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t exponent_start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == exponent_start) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-
-  // from_chars takes a minus sign but no plus sign.
-  const std::string_view unsigned_part = text.substr(digits_start);
-  if (whole) {
-    std::int64_t value = 0;
-    const std::string signed_text = (negative ? "-" : "") + std::string(unsigned_part);
-    auto [end, ec] =
-        std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
-    if (ec == std::errc()) return cell{value};
-    // Too big for 64 bits: read on as a real.
-  }
-  double magnitude = 0;
-  auto [end, ec] =
-      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), magnitude);
-  if (ec == std::errc::result_out_of_range) magnitude = beyond_reals(unsigned_part, whole_digits);
-  return cell{negative ? -magnitude : magnitude};
-}
-
-enum class column_kind { integers, reals, texts };
-
-/// A spreadsheet-style reader's choice for one column: integers when every
+/// A spreadsheet-style reader's choice for each column: integers when every
 /// cell is a whole number, reals when every filled cell is a number (an empty
 /// cell among whole numbers included), text otherwise.
-column_kind kind_of(const std::vector<raw_row>& rows, std::size_t column) {
-  bool all_whole = true;
-  for (const raw_row& row : rows) {
-    if (column >= row.fields.size() || row.fields[column].empty()) {
-      all_whole = false;
-      continue;
+std::vector<column_kind> column_kinds(const card_table& table) {
+  const std::size_t columns = table.columns.size();
+  std::vector<bool> all_whole(columns, true), numbers(columns, true);
+  for (std::size_t row = 0; row < table.rows(); ++row) {
+    const std::vector<std::string_view> fields = table.fields(row);
+    for (std::size_t column = 0; column < columns; ++column) {
+      if (!numbers[column]) continue;
+      // A short row's missing cells are empty.
+      if (column >= fields.size() || fields[column].empty()) {
+        all_whole[column] = false;
+        continue;
+      }
+      const std::optional<cell> number = read_number(fields[column]);
+      if (!number) {
+        numbers[column] = false;
+      } else if (!std::holds_alternative<std::int64_t>(*number)) {
+        all_whole[column] = false;
+      }
     }
-    const std::optional<cell> number = read_number(row.fields[column]);
-    if (!number) return column_kind::texts;
-    if (!std::holds_alternative<std::int64_t>(*number)) all_whole = false;
   }
-  return all_whole ? column_kind::integers : column_kind::reals;
-}
-
-cell typed(const std::string& field, column_kind kind) {
-  if (field.empty()) return std::monostate{};
-  if (kind == column_kind::texts) return field;
-  cell number = *read_number(field);
-  if (kind == column_kind::reals) {
-    if (auto* whole = std::get_if<std::int64_t>(&number)) return static_cast<double>(*whole);
+  std::vector<column_kind> kinds;
+  for (std::size_t column = 0; column < columns; ++column) {
+    kinds.push_back(!numbers[column]    ? column_kind::texts
+                    : all_whole[column] ? column_kind::integers
+                                        : column_kind::reals);
   }
-  return number;
+  return kinds;
 }
 
 /// Column names as given; an empty name becomes "Unnamed: <position>" and a
@@ -283,10 +239,30 @@ std::string read_whole_file(const std::string& path) {
   if (!file) {
     throw std::runtime_error("cannot open the stimulus list " + path + ": " + std::strerror(errno));
   }
+  const std::string too_large = "the stimulus list " + path + " is larger than " +
+                                std::to_string(MAX_LIST_BYTES / (1024 * 1024)) +
+                                " MB; it cannot be a list of pictures";
+  // A regular file says its size at once; a device or a pipe (/dev/zero) is
+  // read only up to the limit.
+  struct stat info {};
+  const bool regular = fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && static_cast<std::uintmax_t>(info.st_size) > MAX_LIST_BYTES) {
+    throw std::runtime_error(too_large);
+  }
   std::string bytes;
+  if (regular) bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    if (const void* nul = std::memchr(buffer, '\0', got)) {
+      const std::size_t at =
+          bytes.size() + static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
+      throw std::runtime_error("the stimulus list " + path + " holds a NUL byte (at byte " +
+                               std::to_string(at) + "); it is not a text file");
+    }
+    if (bytes.size() + got > MAX_LIST_BYTES) throw std::runtime_error(too_large);
+    bytes.append(buffer, got);
+  }
   if (std::ferror(file.get())) {
     throw std::runtime_error("cannot read the stimulus list " + path + ": " + std::strerror(errno));
   }
@@ -301,6 +277,10 @@ bool is_missing(const std::string& path) {
 }  // namespace
 
 std::vector<card> parse_stimulus_list(std::string_view text, const std::string& source) {
+  return parse_stimulus_table(text, source).cards();
+}
+
+stimulus_list parse_stimulus_table(std::string_view text, const std::string& source) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   if (const std::size_t bad = first_non_utf8(text); bad != std::string_view::npos) {
     throw std::runtime_error(source + " is not UTF-8 text (line " +
@@ -308,43 +288,31 @@ std::vector<card> parse_stimulus_list(std::string_view text, const std::string& 
                              " holds a byte UTF-8 does not allow)");
   }
 
-  std::vector<raw_row> rows = tokenize(text, source);
-  std::erase_if(rows, is_blank_line);
-  if (rows.empty()) throw std::runtime_error(source + " has no header line");
-
-  const std::vector<std::string> names = column_names(rows.front().fields);
-  rows.erase(rows.begin());
-  for (const raw_row& row : rows) {
-    if (row.fields.size() > names.size()) {
-      fail_at(source, row.line,
-              std::to_string(row.fields.size()) + " fields where the header names " +
-                  std::to_string(names.size()) + " columns");
-    }
+  tokenizer t = tokenize(text, source);
+  if (!t.header_seen) throw std::runtime_error(source + " has no header line");
+  if (t.too_long_line) {
+    fail_at(source, t.too_long_line,
+            std::to_string(t.too_long_fields) + " fields where the header names " +
+                std::to_string(t.header.size()) + " columns");
   }
 
-  std::vector<column_kind> kinds;
-  for (std::size_t column = 0; column < names.size(); ++column)
-    kinds.push_back(kind_of(rows, column));
-
-  std::vector<card> cards;
-  cards.reserve(rows.size());
-  for (const raw_row& row : rows) {
-    card c;
-    for (std::size_t column = 0; column < names.size(); ++column) {
-      // A short row's missing cells are empty.
-      const std::string& field = column < row.fields.size() ? row.fields[column] : std::string();
-      c.emplace(names[column], typed(field, kinds[column]));
-    }
-    cards.push_back(std::move(c));
-  }
-  return cards;
+  auto table = std::make_shared<card_table>(std::move(t.table));
+  table->columns = column_names(t.header);
+  table->kinds = column_kinds(*table);
+  // Reserved for the most the text could hold; the pool keeps them all run,
+  // so room far beyond what was used goes back (a copy, so only then).
+  const auto trim = [](auto& buffer) {
+    if (buffer.capacity() > buffer.size() + buffer.size() / 4 + 64) buffer.shrink_to_fit();
+  };
+  trim(table->text);
+  trim(table->row_starts);
+  trim(table->lines_skipped);
+  return stimulus_list{std::move(table), source};
 }
 
 stimulus_list read_stimulus_list(const std::string& asked) {
-  stimulus_list list;
-  list.path_read = is_missing(asked) ? DEFAULT_LIST_FILE : asked;
-  list.cards = parse_stimulus_list(read_whole_file(list.path_read), list.path_read);
-  return list;
+  const std::string path = is_missing(asked) ? DEFAULT_LIST_FILE : asked;
+  return parse_stimulus_table(read_whole_file(path), path);
 }
 
 }  // namespace lemtaro

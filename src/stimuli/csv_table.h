@@ -2,10 +2,12 @@
 // per-column typing of the cells.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/card_table.h"
 #include "core/cell.h"
 
 namespace lemtaro {
@@ -28,9 +30,20 @@ std::vector<card> parse_stimulus_list(std::string_view text, const std::string& 
 
 /// A list as read from disk, and which file it came from.
 struct stimulus_list {
-  std::vector<card> cards;
-  std::string path_read;  // the asked name, or "lemtaro.csv" in its place
+  std::shared_ptr<const card_table> table;  // the header, the rows and their lines
+  std::string path_read;                    // the asked name, or "lemtaro.csv" in its place
+
+  /// Every row as a card, in file order.
+  std::vector<card> cards() const { return card_pool::of(table).cards(); }
 };
+
+/// As parse_stimulus_list, kept compactly; path_read is `source`.
+stimulus_list parse_stimulus_table(std::string_view text, const std::string& source);
+
+/// The largest list file read. A list of pictures for one test is a few
+/// kilobytes; anything near this is not a list, and reading it whole would
+/// take memory the recording needs.
+inline constexpr std::size_t MAX_LIST_BYTES = 16u * 1024 * 1024;
 
 /// The name read in place of a list file that does not exist.
 inline constexpr const char* DEFAULT_LIST_FILE = "lemtaro.csv";
@@ -38,7 +51,8 @@ inline constexpr const char* DEFAULT_LIST_FILE = "lemtaro.csv";
 /// Reads and parses the list file `asked` (relative to the working
 /// directory, used exactly as given), or DEFAULT_LIST_FILE only when `asked`
 /// does not exist. Throws, naming the file, when the file read cannot be
-/// read or parsed.
+/// read or parsed, is larger than MAX_LIST_BYTES or holds a NUL byte; those
+/// two are found before the file is read whole.
 stimulus_list read_stimulus_list(const std::string& asked);
 
 }  // namespace lemtaro

@@ -20,7 +20,7 @@ void play_band_file(const run_state& state, main_window& ui, take_side side) {
   // The enhancement of a long take takes a moment; the window keeps painting.
   run_blocking([&] { band = make_band_file(state.last_take[side], side, state.sample_format); });
   show_status(ui, QStringLiteral("播放中"));
-  run_blocking([&] { play_sound(band.read_back); });
+  run_blocking([&] { play_sound(band.read_back, state.output_device); });
   show_status(ui, QString());
 }
 

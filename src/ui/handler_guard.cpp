@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "ui/main_window.h"
+#include "ui/messages.h"
 
 namespace lemtaro {
 
@@ -22,11 +23,16 @@ void run_handler(main_window& ui, const std::function<void()>& handler) {
     handler();
   } catch (const std::exception& failure) {
     std::cerr << "lemtaro: " << failure.what() << std::endl;
-    show_status(ui, QStringLiteral("錯誤：") + QString::fromUtf8(failure.what()));
+    show_status(ui, QStringLiteral("錯誤：") + examiner_text(failure.what()));
   } catch (...) {
     std::cerr << "lemtaro: unknown failure" << std::endl;
-    show_status(ui, QStringLiteral("錯誤：unknown failure"));
+    show_status(ui, QStringLiteral("錯誤：") + examiner_text("unknown failure"));
   }
+}
+
+void show_warning(main_window& ui, const std::string& english) {
+  std::cerr << "lemtaro: " << english << std::endl;
+  show_status(ui, examiner_text(english));
 }
 
 void connect_handler(main_window& ui, QAbstractButton* button, std::function<void()> handler) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 class QAbstractButton;
 class QAction;
@@ -15,7 +16,8 @@ struct main_window;
 
 /// Runs `handler` to completion. The status line is cleared first, so a
 /// handler that succeeds leaves only what it said itself; a failure writes
-/// "lemtaro: <what>" to standard error and shows it in the status line.
+/// "lemtaro: <what>" to standard error and shows it, in the examiner's
+/// language, in the status line after "錯誤：".
 void run_handler(main_window& ui, const std::function<void()>& handler);
 
 void connect_handler(main_window& ui, QAbstractButton* button, std::function<void()> handler);
@@ -23,5 +25,9 @@ void connect_handler(main_window& ui, QAction* action, std::function<void()> han
 
 /// Shows `text` in the status line at once (also while a handler still runs).
 void show_status(main_window& ui, const QString& text);
+
+/// A warning that is no failure: "lemtaro: <english>" on standard error, and
+/// the examiner's words for it in the status line.
+void show_warning(main_window& ui, const std::string& english);
 
 }  // namespace lemtaro

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QFont>
+#include <string>
+#include <vector>
 
 #include "core/side.h"
 
@@ -14,11 +16,13 @@ class QMainWindow;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QShortcut;
 class QWidget;
 
 namespace lemtaro {
 
 struct run_state;
+class level_meter;
 
 struct main_window {
   QMainWindow* window = nullptr;
@@ -44,17 +48,33 @@ struct main_window {
   QMenuBar* menu_bar = nullptr;
   QMenu* setup_menu = nullptr;
   QMenu* help_menu = nullptr;
-  QAction* subject_entry = nullptr;       // Setup: subject number
-  QAction* audio_format_entry = nullptr;  // Setup: rate and sample type
-  QAction* list_file_entry = nullptr;     // Setup: stimulus list
-  QAction* instructions_entry = nullptr;  // Help
-  QAction* about_entry = nullptr;         // Help
-  QAction* manual_entry = nullptr;        // Help
-  QAction* quit_entry = nullptr;          // Help
+  QAction* subject_entry = nullptr;          // Setup: subject number
+  QAction* audio_format_entry = nullptr;     // Setup: rate and sample type
+  QAction* list_file_entry = nullptr;        // Setup: stimulus list
+  QAction* audio_devices_entry = nullptr;    // Setup: input and output device
+  QAction* microphone_test_entry = nullptr;  // Setup: a test take, not saved
+  QAction* instructions_entry = nullptr;     // Help
+  QAction* manual_entry = nullptr;           // Help
+  QAction* about_entry = nullptr;            // Help
+  QAction* quit_entry = nullptr;             // Help
 
   // One line of plain words below the control row: failures, warnings and
   // what a running take is doing.
   QLabel* status_line = nullptr;
+
+  // The input level while the microphone is open, above the recording
+  // side's record button; hidden otherwise.
+  level_meter* input_level = nullptr;
+
+  // Keys of the buttons; each clicks its button, so it does what a click does.
+  QShortcut* next_key = nullptr;
+  per_side<QShortcut*> record_key;
+  per_side<QShortcut*> enhanced_key;
+
+  // What the list check found at start-up, in English, for the box shown
+  // once the window is on screen.
+  std::string loaded_list_file;
+  std::vector<std::string> startup_list_problems;
 };
 
 /// The main window's inner margin on every side, in pixels.

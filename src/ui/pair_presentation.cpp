@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <exception>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -106,19 +108,54 @@ void show_in_cell(main_window& ui, QLabel*& shown, int grid_column, QLabel* cove
   if (covered) covered->hide();
 }
 
-/// Shows a picture already at the cell's size in that side's cell.
-void show_in_side_cell(main_window& ui, take_side side, const QImage& picture) {
+/// What a cell shows in place of a picture that cannot be shown: a plain
+/// grey field of the picture's size naming the file, so the subject is never
+/// asked to name the previous pair's picture under the new word.
+QPixmap placeholder(QSize cell, const QString& text) {
+  QPixmap field(cell);
+  field.fill(QColor(PLACEHOLDER_GREY));
+  QPainter painter(&field);
+  painter.setPen(QColor(60, 60, 60));
+  painter.drawRect(field.rect().adjusted(0, 0, -1, -1));
+  painter.setFont(ariel_font(14));
+  painter.drawText(field.rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                   text);
+  return field;
+}
+
+/// Shows in that side's cell the picture decoded by `decode`, or, when it
+/// fails, the placeholder naming the file; the failure then goes on to the
+/// caller.
+template <typename Decode>
+void show_decoded(main_window& ui, const run_state& state, take_side side, Decode decode) {
   const bool left = side == take_side::left;
-  show_in_cell(ui, ui.picture_label[side], left ? 0 : 1,
-               left ? ui.blank_cell_label : ui.intro_label, QPixmap::fromImage(picture));
+  QLabel*& shown = ui.picture_label[side];
+  QLabel* covered = left ? ui.blank_cell_label : ui.intro_label;
+  const std::string& name = state.picture_name[side];
+  QString shown_as = QString::fromStdString(name);
+  QImage picture;
+  try {
+    picture = decode();
+  } catch (const std::exception&) {
+    shown_as =
+        QStringLiteral("無法顯示圖片 ") +
+        (name.empty() ? QStringLiteral("（%1 空白）").arg(QLatin1String(picture_column(side)))
+                      : QString::fromStdString(name));
+    show_in_cell(ui, shown, left ? 0 : 1, covered, placeholder(picture_cell_size(state), shown_as));
+    shown->setAccessibleName(shown_as);
+    throw;
+  }
+  show_in_cell(ui, shown, left ? 0 : 1, covered, QPixmap::fromImage(picture));
+  shown->setAccessibleName(shown_as);
 }
 
 }  // namespace
 
 void show_picture(run_state& state, main_window& ui, take_side side) {
-  show_in_side_cell(ui, side,
-                    named_picture_for_cell(state.picture_folder, state.picture_name[side],
-                                           picture_column(side), picture_cell_size(state)));
+  show_decoded(ui, state, side, [&] {
+    return named_picture_for_cell(state.picture_folder, state.picture_name[side],
+                                  picture_column(side), picture_cell_size(state));
+  });
 }
 
 void show_next_pair(run_state& state, main_window& ui) {
@@ -134,20 +171,30 @@ void show_next_pair(run_state& state, main_window& ui) {
   state.picture_name[take_side::right] = picture_name(column(pair, "picname2"));
   ui.word_label[take_side::right]->setText(label_text(column(pair, "showord2")));
 
-  // Both pictures are decoded at once, the right one on a thread of its own.
-  // They are shown left first, and the first failure in that order is the
-  // one reported: a failing left picture leaves both cells as they were, a
-  // failing right one leaves the new left picture on screen.
+  // Both pictures are decoded at once, the right one on a thread of its own,
+  // and shown left first. Both cells change even when a picture fails (a
+  // placeholder names it): a cell never keeps the previous pair's picture
+  // under the new word. The first failure in that order is reported, and the
+  // pair stays in the pool.
   const QSize cell = picture_cell_size(state);
   std::future<QImage> right_picture =
       std::async(std::launch::async, named_picture_for_cell, state.picture_folder,
                  state.picture_name[take_side::right], picture_column(take_side::right), cell);
-  // Should the left one fail, leaving this scope waits for the right one.
-  show_in_side_cell(
-      ui, take_side::left,
-      named_picture_for_cell(state.picture_folder, state.picture_name[take_side::left],
-                             picture_column(take_side::left), cell));
-  show_in_side_cell(ui, take_side::right, right_picture.get());
+  std::exception_ptr failure;
+  try {
+    show_decoded(ui, state, take_side::left, [&] {
+      return named_picture_for_cell(state.picture_folder, state.picture_name[take_side::left],
+                                    picture_column(take_side::left), cell);
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    show_decoded(ui, state, take_side::right, [&] { return right_picture.get(); });
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
 
   // The last pair stays in the pool; Next is what ends the test.
   if (state.pool.size() >= 2) {

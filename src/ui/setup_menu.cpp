@@ -18,6 +18,7 @@
 #include "core/run_state.h"
 #include "core/sample_type.h"
 #include "ui/handler_guard.h"
+#include "ui/list_check_box.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
 
@@ -74,6 +75,8 @@ void build_setup_menu(main_window& ui) {
   ui.subject_entry = ui.setup_menu->addAction(QStringLiteral("設定受測者編號"));
   ui.audio_format_entry = ui.setup_menu->addAction(QStringLiteral("設定音檔格式"));
   ui.list_file_entry = ui.setup_menu->addAction(QStringLiteral("設定csv資料檔"));
+  ui.audio_devices_entry = ui.setup_menu->addAction(QStringLiteral("音訊裝置"));
+  ui.microphone_test_entry = ui.setup_menu->addAction(QStringLiteral("麥克風測試"));
 }
 
 void ask_subject_number(run_state& state, main_window& ui) {
@@ -136,8 +139,15 @@ void ask_list_file(run_state& state, main_window& ui) {
       ask_text(ui, QStringLiteral("資料檔名稱"), QStringLiteral("csv資料檔名稱(預設為lemtaro):"));
   std::cout << answer << std::endl;
   state.list_file = answer.empty() ? "lemtaro" : answer;
-  load_list(state);
-  tell(ui, QStringLiteral("資料檔名稱"), "設定新的csv資料檔名稱為 " + state.list_file + " !");
+  const loaded_list loaded = load_list(state);
+  // Never report the new name as set when another file was read in its place.
+  if (loaded.path_read != state.list_file) {
+    tell(ui, QStringLiteral("資料檔名稱"),
+         "找不到 " + state.list_file + "，改用 " + loaded.path_read);
+  } else {
+    tell(ui, QStringLiteral("資料檔名稱"), "設定新的csv資料檔名稱為 " + state.list_file + " !");
+  }
+  show_list_check(ui, loaded.path_read, loaded.problems);
 }
 
 }  // namespace lemtaro

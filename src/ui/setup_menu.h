@@ -13,7 +13,8 @@ struct main_window;
 inline constexpr int MIN_RATE = 1000;
 inline constexpr int MAX_RATE = 384000;
 
-/// Creates the "Setup" cascade's entries in ui.setup_menu, in menu order.
+/// Creates the "Setup" cascade's entries in ui.setup_menu, in menu order:
+/// the three of the list's settings, then "音訊裝置" and "麥克風測試".
 void build_setup_menu(main_window& ui);
 
 /// Asks for the subject number; an empty or cancelled answer sets "0", any
@@ -38,7 +39,9 @@ void apply_audio_format(run_state& state, QWidget* popup);
 /// output (a cancelled dialog writes an empty line, as an empty answer does).
 /// An empty or cancelled answer names "lemtaro", otherwise the text exactly as
 /// typed; then reloads the pool and names the stored file in the box
-/// "資料檔名稱". If the list cannot be read, list_file already holds the new
+/// "資料檔名稱" ("找不到 <name>，改用 lemtaro.csv" when that file was read in
+/// its place), followed by the box "清單檢查" when the list read has
+/// problems. If the list cannot be read, list_file already holds the new
 /// name, the pool is unchanged and no box is shown.
 void ask_list_file(run_state& state, main_window& ui);
 

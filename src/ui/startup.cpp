@@ -17,9 +17,14 @@
 
 #include "core/run_state.h"
 #include "stimuli/csv_table.h"
+#include "stimuli/list_check.h"
+#include "ui/audio_devices.h"
 #include "ui/connections.h"
 #include "ui/help_menu.h"
+#include "ui/level_meter.h"
+#include "ui/list_check_box.h"
 #include "ui/main_window.h"
+#include "ui/messages.h"
 #include "ui/setup_menu.h"
 
 namespace lemtaro {
@@ -79,10 +84,26 @@ struct quit_on_close : QObject {
 
 }  // namespace
 
-void load_list(run_state& state) { state.pool = read_stimulus_list(state.list_file).cards; }
+loaded_list load_list(run_state& state) {
+  stimulus_list list = read_stimulus_list(state.list_file);
+  loaded_list loaded{list.path_read, {}};
+  for (const list_problem& problem : check_stimulus_list(list, state.picture_folder)) {
+    loaded.problems.push_back(problem_text(list.path_read, problem));
+    std::cerr << "lemtaro: list check: " << loaded.problems.back() << '\n';
+  }
+  std::cerr << std::flush;
+  state.pool = card_pool::of(list.table);
+  return loaded;
+}
+
+void show_startup_notices(main_window& ui) {
+  show_list_check(ui, ui.loaded_list_file, ui.startup_list_problems);
+  ui.startup_list_problems.clear();
+}
 
 void start_up(run_state& state, main_window& ui) {
   // The window and its icon.
+  install_translation();
   QApplication::setFont(interface_font());
   ui.window = new QMainWindow;
   ui.window->setWindowTitle(QStringLiteral("Orvessa"));
@@ -158,8 +179,10 @@ void start_up(run_state& state, main_window& ui) {
   ui.duration_field->setFixedWidth(char_width(ui.duration_field, 3) + 2 * ENTRY_PADDING + 2);
   place_at(ui.duration_field, 64, row_y);
 
-  // The stimulus list.
-  load_list(state);
+  // The stimulus list; its check's problems are shown once the window is.
+  loaded_list loaded = load_list(state);
+  ui.loaded_list_file = loaded.path_read;
+  ui.startup_list_problems = std::move(loaded.problems);
 
   // The buttons of the control row.
   const QPixmap ok_face = QPixmap::fromImage(
@@ -199,6 +222,10 @@ void start_up(run_state& state, main_window& ui) {
   ui.status_line->setStyleSheet(QStringLiteral("QLabel { color: #7a1010; }"));
   ui.status_line->setFont(ariel_font(12));
 
+  // The input level, shown above a record button while the microphone is open.
+  ui.input_level = new level_meter(ui.content);
+  ui.input_level->resize(160, 24);
+
   // The menu bar: "Setup" then "Help", neither torn off.
   ui.menu_bar = ui.window->menuBar();
   ui.setup_menu = ui.menu_bar->addMenu(QStringLiteral("Setup"));
@@ -208,6 +235,9 @@ void start_up(run_state& state, main_window& ui) {
   build_setup_menu(ui);
   build_help_menu(ui);
   connect_window(state, ui);
+
+  // The devices chosen in an earlier run, or the defaults where they are gone.
+  restore_audio_devices(state, ui);
 
   // The window's own area is window_width x window_height; the menu bar sits
   // above it.

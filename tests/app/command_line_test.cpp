@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ command_line seed_choose_and_folder() {
   return c;
 }
 
+// Cases print as their names, not as the bytes of their fields.
+void PrintTo(const accepted_case& c, std::ostream* out) { *out << c.name; }
+
 class Accepted : public ::testing::TestWithParam<accepted_case> {};
 
 TEST_P(Accepted, GivesItsSettings) {
@@ -84,6 +88,8 @@ struct refused_case {
   args given;
   std::string message;
 };
+
+void PrintTo(const refused_case& c, std::ostream* out) { *out << c.name; }
 
 class Refused : public ::testing::TestWithParam<refused_case> {};
 

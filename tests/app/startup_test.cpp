@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "support/test_support.h"
@@ -32,6 +33,11 @@ void write_start_kit(const fs::path& dir, bool icon, bool list, bool button) {
   if (icon) fs::copy_file(dir / "kit" / "r.ico", dir / "r.ico");
   if (button) fs::copy_file(dir / "kit" / "pic" / "ok.png", dir / "pic" / "ok.png");
   if (list) write_file(dir / "lemtaro.csv", LIST);
+  // The list's pictures, so that the list check finds nothing to report.
+  if (list && button) {
+    fs::copy_file(dir / "pic" / "ok.png", dir / "pic" / "a.png");
+    fs::copy_file(dir / "pic" / "ok.png", dir / "pic" / "b.png");
+  }
   fs::remove_all(dir / "kit");
 }
 
@@ -41,6 +47,8 @@ struct failure_case {
   std::string expected_out;    // what standard output holds before the failure
   std::string named_in_error;  // the file the report names
 };
+
+void PrintTo(const failure_case& c, std::ostream* out) { *out << c.name; }
 
 class StartupFailure : public ::testing::TestWithParam<failure_case> {};
 
@@ -87,6 +95,19 @@ TEST(Startup, CompleteKitWritesScreenLinesAndKeepsRunning) {
                              << run.err;
   EXPECT_EQ(run.out, SCREEN_LINES);
   EXPECT_EQ(run.err.find("lemtaro: "), std::string::npos) << run.err;
+}
+
+TEST(Startup, ListProblemsGoToStandardErrorAndTheProgramRuns) {
+  temp_dir dir;
+  write_start_kit(dir.path, true, true, true);
+  fs::remove(dir.path / "pic" / "b.png");
+  process_result run = run_process({LEMTARO_BINARY}, dir.path, offscreen_env(), 5);
+  EXPECT_EQ(run.exit_status, -1) << run.err;
+  EXPECT_EQ(run.out, SCREEN_LINES);
+  EXPECT_NE(run.err.find("lemtaro: list check: lemtaro.csv, line 2: picture \"b.png\" (picname2) "
+                         "is not in ./pic/\n"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

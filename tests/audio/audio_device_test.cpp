@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -105,6 +106,45 @@ TEST(AudioDeviceTest, NamesTheMissingDevice) {
     expect_failure([&] { play_sound(some, "USB Headset"); },
                    "the output device \"USB Headset\" is not connected");
   }
+}
+
+TEST(AudioDeviceTest, ListsTheDevicesWithTheirDirections) {
+  fake_audio audio({}, devices::both);
+  const std::vector<audio_device_info> listed = list_audio_devices();
+  auto found = std::find_if(listed.begin(), listed.end(),
+                            [](const audio_device_info& d) { return d.name == "default"; });
+  ASSERT_NE(found, listed.end());
+  EXPECT_GT(found->input_channels, 0);
+  EXPECT_GT(found->output_channels, 0);
+  EXPECT_TRUE(found->default_input);
+  EXPECT_TRUE(found->default_output);
+}
+
+TEST(AudioDeviceTest, FormatCheckPassesWhatTheDeviceTakesAndNamesWhatIsMissing) {
+  fake_audio audio({}, devices::input_only);
+  EXPECT_NO_THROW(check_device_format(audio_direction::input, "", 22050, sample_type::float32));
+  // Without a loudspeaker the check fails as playback would, unless asked to
+  // check only a device that is there.
+  try {
+    check_device_format(audio_direction::output, "", 22050, sample_type::int16);
+    ADD_FAILURE() << "no output device passed the check";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "cannot play back: no loudspeaker or headphones found (no default output device)");
+  }
+  EXPECT_NO_THROW(
+      check_device_format(audio_direction::output, "", 22050, sample_type::int16, false));
+}
+
+TEST(AudioDeviceTest, RefusalNamesWhatTheDeviceCanDo) {
+  EXPECT_EQ(format_refusal(audio_direction::input, "USB Mic", 44100, sample_type::float32,
+                           {{16000, 48000}, {}}),
+            "the input device \"USB Mic\" cannot record at 44100 Hz as float32; it can do int16: "
+            "16000, 48000 Hz; float32: none");
+  EXPECT_EQ(
+      format_refusal(audio_direction::output, "hdmi", 22050, sample_type::int16, {{}, {48000}}),
+      "the output device \"hdmi\" cannot play at 22050 Hz as int16; it can do int16: none; "
+      "float32: 48000 Hz");
 }
 
 }  // namespace

@@ -30,16 +30,16 @@ TEST(TakeLevelTest, WarnsAboutQuietAndClippedTakesOnly) {
   const level_case cases[] = {
       {"speech level", ints({0, 9000, -12000}), ""},
       {"just above -50 dBFS", ints({0, 104, -20}), ""},
-      {"just below -50 dBFS", ints({0, 103, -20}), "音量極低（峰值 -50.1 dBFS）"},
-      {"very quiet", ints({3, -2, 1}), "音量極低（峰值 -80.8 dBFS）"},
-      {"silent", ints({0, 0, 0}), "完全無聲"},
-      {"clipped high", ints({0, 32767, 100}), "削峰"},
-      {"clipped low", ints({0, -32768, 100}), "削峰"},
+      {"just below -50 dBFS", ints({0, 103, -20}), "is very quiet (peak -50.1 dBFS)"},
+      {"very quiet", ints({3, -2, 1}), "is very quiet (peak -80.8 dBFS)"},
+      {"silent", ints({0, 0, 0}), "is completely silent"},
+      {"clipped high", ints({0, 32767, 100}), "reaches full scale (clipped)"},
+      {"clipped low", ints({0, -32768, 100}), "reaches full scale (clipped)"},
       {"one step short of full scale", ints({32766, -32767}), ""},
       {"float at speech level", floats({0.3f, -0.5f}), ""},
-      {"float quiet", floats({0.001f, -0.002f}), "音量極低（峰值 -54.0 dBFS）"},
-      {"float at full scale", floats({0.2f, -1.0f}), "削峰"},
-      {"float beyond full scale", floats({1.5f}), "削峰"},
+      {"float quiet", floats({0.001f, -0.002f}), "is very quiet (peak -54.0 dBFS)"},
+      {"float at full scale", floats({0.2f, -1.0f}), "reaches full scale (clipped)"},
+      {"float beyond full scale", floats({1.5f}), "reaches full scale (clipped)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -49,9 +49,26 @@ TEST(TakeLevelTest, WarnsAboutQuietAndClippedTakesOnly) {
     } else {
       EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
       EXPECT_NE(warning.find("wav/0_L_0.wav"), std::string::npos) << warning;
-      EXPECT_NE(warning.find("音檔已儲存"), std::string::npos) << warning;
+      EXPECT_NE(warning.find("the take is saved"), std::string::npos) << warning;
     }
   }
+}
+
+TEST(TakeLevelTest, ChunkLevelIsItsPeakAndMarksClipping) {
+  const std::int16_t half[] = {0, 16384, -3};
+  const std::int16_t top[] = {0, 32767};
+  const std::int16_t bottom[] = {-32768};
+  const std::int16_t silent[] = {0, 0};
+  const float quarter[] = {0.1f, -0.25f};
+  const float over[] = {0.5f, -1.0f};
+  EXPECT_DOUBLE_EQ(level_of(std::span<const std::int16_t>(half)).peak_dbfs, 20 * std::log10(0.5));
+  EXPECT_FALSE(level_of(std::span<const std::int16_t>(half)).clipped);
+  EXPECT_TRUE(level_of(std::span<const std::int16_t>(top)).clipped);
+  EXPECT_TRUE(level_of(std::span<const std::int16_t>(bottom)).clipped);
+  EXPECT_TRUE(std::isinf(level_of(std::span<const std::int16_t>(silent)).peak_dbfs));
+  EXPECT_DOUBLE_EQ(level_of(std::span<const float>(quarter)).peak_dbfs, 20 * std::log10(0.25));
+  EXPECT_FALSE(level_of(std::span<const float>(quarter)).clipped);
+  EXPECT_TRUE(level_of(std::span<const float>(over)).clipped);
 }
 
 }  // namespace

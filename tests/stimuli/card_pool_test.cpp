@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "stimuli/csv_table.h"
+
 namespace lemtaro {
 namespace {
 
@@ -78,8 +80,13 @@ card pair(std::int64_t item, const std::string& word) {
   return card{{"itemno", item}, {"showord1", word}};
 }
 
+/// The pool of a list with the columns itemno and showord1, one row per line.
+card_pool pool_of(const std::string& rows) {
+  return card_pool::of(parse_stimulus_table("itemno,showord1\n" + rows, "t.csv").table);
+}
+
 TEST(DrawCard, DrawsEveryCardOfThePoolInProportion) {
-  const std::vector<card> pool = {pair(1, "a"), pair(2, "b"), pair(3, "c")};
+  const card_pool pool = pool_of("1,a\n2,b\n3,c\n");
   std::mt19937_64 generator(7);
   const double statistic = chi_square(
       [&] {
@@ -92,11 +99,17 @@ TEST(DrawCard, DrawsEveryCardOfThePoolInProportion) {
 
 TEST(DrawCard, AnEmptyPoolFails) {
   std::mt19937_64 generator(7);
-  try {
-    draw_card({}, generator);
-    FAIL() << "an empty pool gave a card";
-  } catch (const std::runtime_error& failure) {
-    EXPECT_STREQ(failure.what(), "no pair left to show: the stimulus list has no rows");
+  for (const card_pool& empty : {pool_of(""), [] {
+                                   card_pool drained = pool_of("1,a\n");
+                                   drained.clear();
+                                   return drained;
+                                 }()}) {
+    try {
+      draw_card(empty, generator);
+      ADD_FAILURE() << "an empty pool gave a card";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_STREQ(failure.what(), "no pair left to show: the stimulus list has no rows");
+    }
   }
 }
 
@@ -110,23 +123,24 @@ TEST(DrawCard, TheProcessGeneratorRepeatsItsOrderWhenReseeded) {
 }
 
 TEST(RemoveFirstEqual, RemovesOnlyTheFirstOfEqualCards) {
-  std::vector<card> pool = {pair(1, "a"), pair(2, "b"), pair(1, "a"), pair(3, "c")};
+  card_pool pool = pool_of("1,a\n2,b\n1,a\n3,c\n");
   remove_first_equal(pool, pair(1, "a"));
-  EXPECT_EQ(pool, (std::vector<card>{pair(2, "b"), pair(1, "a"), pair(3, "c")}));
+  EXPECT_EQ(pool.cards(), (std::vector<card>{pair(2, "b"), pair(1, "a"), pair(3, "c")}));
+  EXPECT_EQ(pool.rows, (std::vector<std::uint32_t>{1, 2, 3})) << "the later copy stays";
   remove_first_equal(pool, pair(1, "a"));
-  EXPECT_EQ(pool, (std::vector<card>{pair(2, "b"), pair(3, "c")}));
+  EXPECT_EQ(pool.cards(), (std::vector<card>{pair(2, "b"), pair(3, "c")}));
 }
 
 TEST(RemoveFirstEqual, ComparesEveryColumnAndValueType) {
-  std::vector<card> pool = {pair(1, "a"), card{{"itemno", 1.0}, {"showord1", std::string("a")}},
-                            card{{"itemno", std::int64_t{1}}, {"showord1", std::monostate{}}}};
-  const std::vector<card> before = pool;
+  card_pool pool = pool_of("1,a\n1,\n");
+  const std::vector<card> before = pool.cards();
   remove_first_equal(pool, card{{"itemno", std::int64_t{1}}});  // fewer columns
   remove_first_equal(pool, pair(1, "b"));
-  EXPECT_EQ(pool, before);
+  remove_first_equal(pool, card{{"itemno", 1.0}, {"showord1", std::string("a")}});
+  EXPECT_EQ(pool.cards(), before);
 
   remove_first_equal(pool, card{{"itemno", std::int64_t{1}}, {"showord1", std::monostate{}}});
-  EXPECT_EQ(pool, (std::vector<card>{before[0], before[1]}));
+  EXPECT_EQ(pool.cards(), (std::vector<card>{before[0]}));
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST_F(ReadList, ReadsTheNamedFileExactlyAsNamed) {
   write_file("lemtaro.csv", DEFAULT_LIST);
   write_file("lists/other list.csv", OTHER_LIST);
   const stimulus_list list = read_stimulus_list("lists/other list.csv");
-  EXPECT_EQ(items(list.cards), (std::vector<card>{{{"itemno", I(8)}}, {{"itemno", I(9)}}}));
+  EXPECT_EQ(items(list.cards()), (std::vector<card>{{{"itemno", I(8)}}, {{"itemno", I(9)}}}));
   EXPECT_EQ(list.path_read, "lists/other list.csv");
 }
 
@@ -244,7 +244,7 @@ TEST_F(ReadList, FallsBackToTheDefaultListOnlyWhenTheFileIsMissing) {
   write_file("mylist.csv", OTHER_LIST);
   for (const std::string name : {"lemtaro", "mylist", "", "nowhere/x.csv"}) {
     const stimulus_list list = read_stimulus_list(name);
-    EXPECT_EQ(list.cards, std::vector<card>{DEFAULT_CARD}) << name;
+    EXPECT_EQ(list.cards(), std::vector<card>{DEFAULT_CARD}) << name;
     EXPECT_EQ(list.path_read, "lemtaro.csv") << name;
   }
 }
@@ -254,8 +254,8 @@ TEST_F(ReadList, AByteOrderMarkReadsTheSameAsNone) {
   write_file("marked.csv", "\xEF\xBB\xBF" + OTHER_LIST);
   const stimulus_list plain = read_stimulus_list("plain.csv");
   const stimulus_list marked = read_stimulus_list("marked.csv");
-  EXPECT_EQ(marked.cards, plain.cards);
-  EXPECT_EQ(marked.cards.size(), 2u);
+  EXPECT_EQ(marked.cards(), plain.cards());
+  EXPECT_EQ(marked.cards().size(), 2u);
 }
 
 TEST_F(ReadList, FailuresNameTheFileAndTheReason) {
@@ -275,6 +275,54 @@ TEST_F(ReadList, FailuresNameTheFileAndTheReason) {
       EXPECT_EQ(std::string(failure.what()), message);
     }
   }
+}
+
+TEST_F(ReadList, RefusesHugeFilesAndNulBytesBeforeReadingThemWhole) {
+  write_file("lemtaro.csv", DEFAULT_LIST);
+  write_file("nul.csv", HEADER + std::string("1,a.png,x\0y,b.png,z\n", 20));
+  // Sparse: refused by its size, not by its NUL bytes, so nothing was read.
+  write_file("huge.csv", HEADER);
+  fs::resize_file("huge.csv", MAX_LIST_BYTES + 1);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"nul.csv", "the stimulus list nul.csv holds a NUL byte (at byte 52); it is not a text file"},
+      {"huge.csv",
+       "the stimulus list huge.csv is larger than 16 MB; it cannot be a list of pictures"},
+      {"/dev/zero",
+       "the stimulus list /dev/zero holds a NUL byte (at byte 0); it is not a text file"}};
+  for (const auto& [name, message] : cases) {
+    try {
+      read_stimulus_list(name);
+      ADD_FAILURE() << name << " loaded";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(std::string(failure.what()), message);
+    }
+  }
+}
+
+TEST(ParseTable, EveryRowKnowsItsLine) {
+  // Blank lines, a line break inside a quoted field and a blank-only line
+  // move the rows after them down.
+  const stimulus_list list = parse_stimulus_table(
+      "\n" + HEADER +
+          "1,a,b,c,d\n\n\n2,\"two\nlines\",b,c,d\n3,a,b,c,d\n  \n4,a,b,c,d\n5,a,b,c,d\n",
+      "t.csv");
+  std::vector<std::int32_t> lines;
+  for (std::size_t row = 0; row < list.table->rows(); ++row)
+    lines.push_back(list.table->line_of(row));
+  EXPECT_EQ(lines, (std::vector<std::int32_t>{3, 6, 8, 10, 11}));
+}
+
+TEST_F(ReadList, AListJustUnderTheLimitLoads) {
+  // A header and padding blank lines up to exactly the limit.
+  std::string text = DEFAULT_LIST;
+  text.resize(MAX_LIST_BYTES, '\n');
+  write_file("full.csv", text);
+  const stimulus_list list = read_stimulus_list("full.csv");
+  EXPECT_EQ(list.cards(), std::vector<card>{DEFAULT_CARD});
+  EXPECT_EQ(list.table->columns,
+            (std::vector<std::string>{"itemno", "picname1", "showord1", "picname2", "showord2"}));
+  EXPECT_EQ(list.table->rows(), 1u);
+  EXPECT_EQ(list.table->line_of(0), 2);
 }
 
 TEST_F(ReadList, AMissingDefaultListFails) {

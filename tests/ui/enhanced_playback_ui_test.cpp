@@ -85,14 +85,13 @@ class EnhancedTest : public ::testing::Test {
 TEST_F(EnhancedTest, WithoutATakeNothingIsMadeOrPlayed) {
   fake_audio audio;
   enhance(take_side::left);
-  EXPECT_NE(status().find("no take yet for the left side"), std::string::npos) << status();
+  EXPECT_NE(status().find("左側還沒有錄音"), std::string::npos) << status();
   enhance(take_side::right);
-  EXPECT_NE(status().find("no take yet for the right side"), std::string::npos) << status();
+  EXPECT_NE(status().find("右側還沒有錄音"), std::string::npos) << status();
 
   state().last_take[take_side::right] = "wav/0_R_9.wav";  // recorded once, since deleted
   enhance(take_side::right);
-  EXPECT_NE(status().find("the right side's last take \"wav/0_R_9.wav\" is missing"),
-            std::string::npos)
+  EXPECT_NE(status().find("右側最後一次的錄音「wav/0_R_9.wav」不見了"), std::string::npos)
       << status();
   EXPECT_EQ(files_in_wav(), 0u);
   EXPECT_EQ(audio.played_bytes(), "");
@@ -198,7 +197,7 @@ TEST_F(EnhancedTest, NoEndBoxWhileNextIsEnabledOrAfterAFailedPlayback) {
     fake_audio no_speaker(raw_bytes(testing::test_signal_int16(100, 22050)), devices::input_only);
     modal_watch watch;
     enhance(take_side::right);
-    EXPECT_NE(status().find("no default output device"), std::string::npos) << status();
+    EXPECT_NE(status().find("沒有預設的輸出裝置"), std::string::npos) << status();
     EXPECT_TRUE(fs::exists(wav("0_R_0_band.wav")));
     EXPECT_TRUE(watch.seen.empty());
   }

@@ -166,7 +166,8 @@ TEST_F(MainWindow, FailingHandlerIsReportedAndTheNextSuccessClearsIt) {
   run_handler(ui(), [] { throw std::runtime_error("cannot read \"x.wav\": gone"); });
   std::cerr.rdbuf(old);
   EXPECT_EQ(err.str(), "lemtaro: cannot read \"x.wav\": gone\n");
-  EXPECT_NE(ui().status_line->text().indexOf("cannot read \"x.wav\": gone"), -1);
+  // The examiner reads the message in Chinese; the system's reason stays.
+  EXPECT_EQ(ui().status_line->text(), QStringLiteral("錯誤：無法讀取「x.wav」：gone"));
   run_handler(ui(), [] {});
   EXPECT_TRUE(ui().status_line->text().isEmpty());
 }

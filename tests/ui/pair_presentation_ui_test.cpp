@@ -373,7 +373,7 @@ TEST_F(NextPress, AnEmptyPoolFailsAfterTheCounterAdvanced) {
 
 TEST_F(NextPress, AMissingLeftPictureLeavesWordsAndItemButNoPicture) {
   start(HEADER + "4,gone.png,貓,b.png,帽\n", {"b.png"});
-  const std::vector<card> pool = state().pool;
+  const std::vector<card> pool = state().pool.cards();
   const std::string message = failing_press();
   EXPECT_EQ(message.rfind("cannot show the picture \"./pic/gone.png\": ", 0), 0u) << message;
   EXPECT_GT(message.size(), std::string("cannot show the picture \"./pic/gone.png\": ").size());
@@ -383,48 +383,57 @@ TEST_F(NextPress, AMissingLeftPictureLeavesWordsAndItemButNoPicture) {
   EXPECT_EQ(state().picture_name[take_side::right], "b.png");
   EXPECT_EQ(shown_left_word(), "貓");
   EXPECT_EQ(shown_right_word(), "帽");
-  EXPECT_EQ(ui().picture_label[take_side::left], nullptr);
-  EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
-  EXPECT_FALSE(ui().intro_label->isHidden());
-  EXPECT_EQ(state().pool, pool);
+  // The left cell names the missing file; the right one still shows its
+  // picture, over the intro text.
+  ASSERT_NE(ui().picture_label[take_side::left], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 gone.png");
+  ASSERT_NE(ui().picture_label[take_side::right], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "b.png");
+  EXPECT_TRUE(ui().intro_label->isHidden());
+  EXPECT_EQ(state().pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
 TEST_F(NextPress, AnUnreadableRightPictureLeavesTheNewLeftPicture) {
   start(HEADER + "4,a.png,貓,broken.png,帽\n", {"a.png"});
   write_file(dir.path / "pic" / "broken.png", "not a picture at all");
-  const std::vector<card> pool = state().pool;
+  const std::vector<card> pool = state().pool.cards();
   const std::string message = failing_press();
   EXPECT_EQ(message.rfind("cannot show the picture \"./pic/broken.png\": ", 0), 0u) << message;
   ASSERT_NE(ui().picture_label[take_side::left], nullptr);
   EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().size(), QSize(354, 309));
-  EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
-  EXPECT_FALSE(ui().intro_label->isHidden());
+  EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "a.png");
+  ASSERT_NE(ui().picture_label[take_side::right], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "無法顯示圖片 broken.png");
+  EXPECT_EQ(ui().picture_label[take_side::right]->pixmap().size(), QSize(354, 309));
   EXPECT_EQ(shown_right_word(), "帽");
-  EXPECT_EQ(state().pool, pool);
+  EXPECT_EQ(state().pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
-TEST_F(NextPress, AFailedPictureLeavesThePreviousPictureInPlace) {
+TEST_F(NextPress, AFailedPictureNeverLeavesThePreviousPictureUnderTheNewWord) {
   start(HEADER + "1,a.png,貓,b.png,帽\n1,a.png,貓,b.png,帽\n");
   press();
   const qint64 shown_before = ui().picture_label[take_side::left]->pixmap().cacheKey();
   std::filesystem::remove(dir.path / "pic" / "a.png");
   failing_press();
-  EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().cacheKey(), shown_before);
+  EXPECT_NE(ui().picture_label[take_side::left]->pixmap().cacheKey(), shown_before);
+  EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 a.png");
   EXPECT_EQ(state().pool.size(), 1u);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
 TEST_F(NextPress, AnEmptyPictureCellFailsLikeAMissingPicture) {
   start(HEADER + "4,a.png,貓,,帽\n");
-  const std::vector<card> pool = state().pool;
+  const std::vector<card> pool = state().pool.cards();
   EXPECT_EQ(failing_press(), "no picture to show: the pair's picname2 cell is empty");
   EXPECT_EQ(state().picture_name[take_side::right], "");
   EXPECT_EQ(shown_right_word(), "帽");
   EXPECT_NE(ui().picture_label[take_side::left], nullptr);
-  EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
-  EXPECT_EQ(state().pool, pool);
+  ASSERT_NE(ui().picture_label[take_side::right], nullptr);
+  EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(),
+            "無法顯示圖片 （picname2 空白）");
+  EXPECT_EQ(state().pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
@@ -436,17 +445,19 @@ TEST_F(NextPress, OfTwoPicturesDecodedTogetherTheLeftFailureIsReportedFirst) {
     const char* row;
     file left, right;
     const char* message_start;
-    bool left_shown;
+    const char* left_shown_as;  // the picture's name, or its placeholder's text
+    const char* right_shown_as;
   };
   const failure_case cases[] = {
       {"4,l.jpg,貓,r.jpg,帽\n", file::missing, file::missing,
-       "cannot show the picture \"./pic/l.jpg\": ", false},
+       "cannot show the picture \"./pic/l.jpg\": ", "無法顯示圖片 l.jpg", "無法顯示圖片 r.jpg"},
       {"4,l.jpg,貓,r.jpg,帽\n", file::broken, file::good,
-       "cannot show the picture \"./pic/l.jpg\": ", false},
+       "cannot show the picture \"./pic/l.jpg\": ", "無法顯示圖片 l.jpg", "r.jpg"},
       {"4,l.jpg,貓,r.jpg,帽\n", file::good, file::broken,
-       "cannot show the picture \"./pic/r.jpg\": ", true},
+       "cannot show the picture \"./pic/r.jpg\": ", "l.jpg", "無法顯示圖片 r.jpg"},
       {"4,l.jpg,貓,,帽\n", file::missing, file::missing,
-       "cannot show the picture \"./pic/l.jpg\": ", false},
+       "cannot show the picture \"./pic/l.jpg\": ", "無法顯示圖片 l.jpg",
+       "無法顯示圖片 （picname2 空白）"},
   };
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -456,18 +467,19 @@ TEST_F(NextPress, OfTwoPicturesDecodedTogetherTheLeftFailureIsReportedFirst) {
       if (kind == file::good) write_picture(dir.path / "pic" / name, 1200, 900);
       if (kind == file::broken) write_file(dir.path / "pic" / name, BROKEN_JPEG);
     }
-    const std::vector<card> pool = state().pool;
+    const std::vector<card> pool = state().pool.cards();
     const std::string message = failing_press();
     EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
     EXPECT_GT(message.size(), std::string(c.message_start).size()) << "a reason follows";
-    EXPECT_EQ(ui().picture_label[take_side::left] != nullptr, c.left_shown);
-    if (c.left_shown) {
-      EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().size(), QSize(354, 309));
+    for (auto [side, shown_as] : {std::pair{take_side::left, c.left_shown_as},
+                                  std::pair{take_side::right, c.right_shown_as}}) {
+      ASSERT_NE(ui().picture_label[side], nullptr);
+      EXPECT_EQ(ui().picture_label[side]->accessibleName(), QString::fromUtf8(shown_as));
+      EXPECT_EQ(ui().picture_label[side]->pixmap().size(), QSize(354, 309));
     }
-    EXPECT_EQ(ui().picture_label[take_side::right], nullptr);
     EXPECT_EQ(shown_left_word(), "貓");
     EXPECT_EQ(shown_right_word(), "帽");
-    EXPECT_EQ(state().pool, pool);
+    EXPECT_EQ(state().pool.cards(), pool);
     EXPECT_TRUE(ui().next_button->isEnabled());
     started.reset();
   }
@@ -490,7 +502,7 @@ TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
       values += (values.empty() ? "" : ",") + row.at(name);
     }
     start(header + "\n" + values + "\n");
-    const std::vector<card> pool = state().pool;
+    const std::vector<card> pool = state().pool.cards();
     SCOPED_TRACE(columns[missing]);
 
     EXPECT_EQ(failing_press(), "the stimulus list has no column \"" + columns[missing] + "\"");
@@ -506,7 +518,7 @@ TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
     EXPECT_EQ(state().picture_name[take_side::right], done("picname2") ? "b.png" : "");
     EXPECT_EQ(shown_right_word(), "0");
     EXPECT_EQ(ui().picture_label[take_side::left], nullptr);
-    EXPECT_EQ(state().pool, pool);
+    EXPECT_EQ(state().pool.cards(), pool);
     EXPECT_TRUE(ui().next_button->isEnabled());
     started.reset();
   }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -24,6 +25,7 @@
 #include "audio/wav_bytes.h"
 #include "support/fake_audio.h"
 #include "support/ui_support.h"
+#include "ui/level_meter.h"
 
 namespace fs = std::filesystem;
 
@@ -221,10 +223,10 @@ TEST_F(RecordTest, DurationFieldSetsTheLengthOfTakesOnBothSides) {
       {"3", 3, true, ""},
       {" 3 ", 3, true, ""},
       {"", 2, true, ""},
-      {"x", 2, false, "duration \"x\" is not a whole number of seconds"},
-      {"2.5", 2, false, "duration \"2.5\" is not a whole number of seconds"},
-      {"0", 2, false, "duration \"0\" is out of range"},
-      {"601", 2, false, "duration \"601\" is out of range"},
+      {"x", 2, false, "錄音秒數「x」不是整數"},
+      {"2.5", 2, false, "錄音秒數「2.5」不是整數"},
+      {"0", 2, false, "錄音秒數「0」超出範圍"},
+      {"601", 2, false, "錄音秒數「601」超出範圍"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("field \"" + c.field + "\"");
@@ -255,7 +257,7 @@ TEST_F(RecordTest, WithoutMicrophoneNothingIsSavedAndTheLastTakeStays) {
   state().last_take[take_side::left] = "wav/earlier_L_1.wav";
   fake_audio audio({}, devices::output_only);
   record(take_side::left);
-  EXPECT_NE(status().find("no default input device"), std::string::npos) << status();
+  EXPECT_NE(status().find("沒有預設的輸入裝置"), std::string::npos) << status();
   EXPECT_EQ(state().last_take[take_side::left], "wav/earlier_L_1.wav");
   EXPECT_TRUE(fs::is_empty(dir.path / "wav"));
   EXPECT_EQ(audio.played_bytes(), "");
@@ -265,7 +267,7 @@ TEST_F(RecordTest, WithoutLoudspeakerTheTakeIsSavedAndOnlyPlaybackFails) {
   const auto said = testing::test_signal_int16(2 * 22050, 22050);
   fake_audio audio(raw_bytes(said), devices::input_only);
   record(take_side::right);
-  EXPECT_NE(status().find("no default output device"), std::string::npos) << status();
+  EXPECT_NE(status().find("沒有預設的輸出裝置"), std::string::npos) << status();
   EXPECT_EQ(state().last_take[take_side::right], "wav/0_R_0.wav");
   EXPECT_EQ(testing::data_bytes(read_file(wav("0_R_0.wav"))), raw_bytes(said));
 }
@@ -284,11 +286,8 @@ TEST_F(RecordTest, UnsafeSubjectNumbersWriteNothingAndCaptureNothing) {
   // the name's failure shows that the name is checked first.
   fake_audio audio({}, devices::output_only);
   const std::pair<std::string, std::string> cases[] = {
-      {"../x", "it holds a path separator"},
-      {"a/b", "it holds a path separator"},
-      {"..", "it holds \"..\""},
-      {"S\x01", "it holds a control character"},
-      {std::string(300, 's'), "is too long for a file name"},
+      {"../x", "它含有路徑分隔字元"}, {"a/b", "它含有路徑分隔字元"},   {"..", "它含有「..」"},
+      {"S\x01", "它含有控制字元"},    {std::string(300, 's'), "太長"},
   };
   for (const auto& [subject, failure] : cases) {
     SCOPED_TRACE("subject \"" + subject.substr(0, 20) + "\"");
@@ -296,7 +295,7 @@ TEST_F(RecordTest, UnsafeSubjectNumbersWriteNothingAndCaptureNothing) {
     state().subject = subject;
     record(take_side::left);
     EXPECT_NE(status().find(failure), std::string::npos) << status();
-    EXPECT_EQ(status().find("input device"), std::string::npos) << status();
+    EXPECT_EQ(status().find("輸入裝置"), std::string::npos) << status();
     EXPECT_EQ(tree_of(dir.path), before);
     EXPECT_EQ(state().last_take[take_side::left], "");
     EXPECT_EQ(audio.played_bytes(), "");
@@ -315,7 +314,7 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierTake) {
     testing::file_size_limit limit(64 * 1024);
     record(take_side::left, "2");
   }
-  EXPECT_NE(status().find("cannot write \"wav/0_L_0.wav\""), std::string::npos) << status();
+  EXPECT_NE(status().find("無法寫入「wav/0_L_0.wav」"), std::string::npos) << status();
   EXPECT_EQ(read_file(wav("0_L_0.wav")), earlier);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "wav"), fs::directory_iterator()), 1)
       << "a temporary file was left behind";
@@ -344,9 +343,12 @@ TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlaying) {
   slow_audio audio(raw_bytes(testing::test_signal_int16(2 * 8000, 8000)), 8000,
                    std::chrono::milliseconds(400));
   std::vector<std::string> shown;
+  std::set<QString> levels_while_recording;  // the meter's readings seen live
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (shown.empty() || shown.back() != status()) shown.push_back(status());
+    if (!ui().input_level->isHidden() && status().rfind("錄音中", 0) == 0)
+      levels_while_recording.insert(ui().input_level->level_text());
   });
   watch.start(10);
   record(take_side::left, "2");
@@ -358,6 +360,11 @@ TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlaying) {
   EXPECT_NE(std::find(shown.begin(), shown.end(), "錄音中，剩 1 秒"), shown.end());
   EXPECT_EQ(shown.back(), "播放中");
   EXPECT_EQ(shown.size(), 3u) << "the countdown went back or skipped";
+  // The level was on screen while the subject spoke: the signal's peak of
+  // each tenth of a second, 80 % of full scale.
+  EXPECT_TRUE(levels_while_recording.count(QStringLiteral("-1.9 dBFS")))
+      << levels_while_recording.size() << " readings";
+  EXPECT_TRUE(ui().input_level->isHidden());
   EXPECT_EQ(testing::data_bytes(read_file(wav("0_L_0.wav"))), audio.said);
 }
 

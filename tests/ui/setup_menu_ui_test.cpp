@@ -48,9 +48,10 @@ class SetupMenu : public ::testing::Test {
   run_state& state = app.state;
 };
 
-TEST_F(SetupMenu, HasTheThreeEntriesInOrder) {
-  EXPECT_EQ(entry_texts(app.ui.setup_menu),
-            (QStringList{"設定受測者編號", "設定音檔格式", "設定csv資料檔"}));
+TEST_F(SetupMenu, HasTheThreeEntriesInOrderThenTheAudioOnes) {
+  EXPECT_EQ(
+      entry_texts(app.ui.setup_menu),
+      (QStringList{"設定受測者編號", "設定音檔格式", "設定csv資料檔", "音訊裝置", "麥克風測試"}));
   EXPECT_FALSE(app.ui.setup_menu->isTearOffEnabled());
 }
 
@@ -184,7 +185,8 @@ struct confirm_case {
   const char* type;
   int fs;  // settings afterwards; before: 44100 and "float32"
   const char* sample_type_text;
-  const char* failure;  // part of the reported reason; nullptr when accepted
+  const char* failure;          // part of the reason on standard error; nullptr when accepted
+  const char* shown = nullptr;  // part of the examiner's words for it in the status line
 };
 
 void PrintTo(const confirm_case& c, std::ostream* os) { *os << c.name; }
@@ -213,7 +215,8 @@ TEST_P(ConfirmFormat, AppliesOrRefusesBothFields) {
   if (c.failure) {
     EXPECT_EQ(out, "");
     EXPECT_NE(err.find(c.failure), std::string::npos) << err;
-    EXPECT_TRUE(status().contains(QString::fromUtf8(c.failure))) << status().toStdString();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("錯誤：")));
+    EXPECT_TRUE(status().contains(QString::fromUtf8(c.shown))) << status().toStdString();
     ASSERT_FALSE(popup.isNull());
     EXPECT_TRUE(popup->isVisible()) << "the window stays open";
   } else {
@@ -234,18 +237,24 @@ INSTANTIATE_TEST_SUITE_P(
         confirm_case{"type_only", "", "int16", 44100, "int16", nullptr},
         confirm_case{"lowest_rate", "1000", "int16", 1000, "int16", nullptr},
         confirm_case{"highest_rate", "384000", "int16", 384000, "int16", nullptr},
-        confirm_case{"real_rate", "22050.5", "int16", 44100, "float32", "not a whole number"},
-        confirm_case{"letters", "abc", "int16", 44100, "float32", "not a whole number"},
-        confirm_case{"trailing_blank", "48000 ", "int16", 44100, "float32", "not a whole number"},
-        confirm_case{"too_low", "500", "int16", 44100, "float32", "outside 1000-384000 Hz"},
-        confirm_case{"negative", "-22050", "", 44100, "float32", "outside 1000-384000 Hz"},
-        confirm_case{"too_high", "384001", "", 44100, "float32", "outside 1000-384000 Hz"},
-        confirm_case{"huge", "99999999999999999999", "", 44100, "float32",
-                     "outside 1000-384000 Hz"},
+        confirm_case{"real_rate", "22050.5", "int16", 44100, "float32", "not a whole number",
+                     "不是整數"},
+        confirm_case{"letters", "abc", "int16", 44100, "float32", "not a whole number", "不是整數"},
+        confirm_case{"trailing_blank", "48000 ", "int16", 44100, "float32", "not a whole number",
+                     "不是整數"},
+        confirm_case{"too_low", "500", "int16", 44100, "float32", "outside 1000-384000 Hz",
+                     "超出 1000–384000 Hz 的範圍"},
+        confirm_case{"negative", "-22050", "", 44100, "float32", "outside 1000-384000 Hz",
+                     "超出 1000–384000 Hz 的範圍"},
+        confirm_case{"too_high", "384001", "", 44100, "float32", "outside 1000-384000 Hz",
+                     "超出 1000–384000 Hz 的範圍"},
+        confirm_case{"huge", "99999999999999999999", "", 44100, "float32", "outside 1000-384000 Hz",
+                     "超出 1000–384000 Hz 的範圍"},
         confirm_case{"unknown_type_keeps_rate", "48000", "int8", 44100, "float32",
-                     "\"int8\" is neither int16 nor float32"},
+                     "\"int8\" is neither int16 nor float32", "「int8」不是 int16 也不是 float32"},
         confirm_case{"type_with_blank", "", "int16 ", 44100, "float32",
-                     "\"int16 \" is neither int16 nor float32"}),
+                     "\"int16 \" is neither int16 nor float32",
+                     "「int16 」不是 int16 也不是 float32"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioFormat, RefusedWindowCanBeCorrectedAndConfirmed) {
@@ -286,8 +295,9 @@ struct list_case {
   const char* name;
   bool cancelled;
   const char* typed;
-  const char* stored_name;  // stored name, shown in the box
+  const char* stored_name;  // stored name
   std::vector<cell> items;  // item numbers of the reloaded pool
+  bool fell_back;           // lemtaro.csv was read in its place
 };
 
 void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
@@ -298,6 +308,8 @@ class ListFile : public SetupMenu, public ::testing::WithParamInterface<list_cas
     write_file(dir.path / "other.csv", OTHER_LIST);
     write_file(dir.path / "mylist.csv", OTHER_LIST);
     write_file(dir.path / "sub dir" / "other list.csv", OTHER_LIST);
+    for (const char* picture : {"x_L.png", "x_R.png", "y_L.png", "y_R.png"})
+      write_picture(dir.path / "pic" / picture, 20, 20);
   }
 };
 
@@ -326,10 +338,13 @@ TEST_P(ListFile, ReloadsThePoolAndNamesTheStoredFile) {
 
   EXPECT_EQ(out, std::string(c.cancelled ? "" : c.typed) + "\n");
   EXPECT_EQ(state.list_file, c.stored_name);
-  EXPECT_EQ(item_numbers(state.pool), c.items);
+  EXPECT_EQ(item_numbers(state.pool.cards()), c.items);
   EXPECT_EQ(box.title, QStringLiteral("資料檔名稱"));
-  EXPECT_EQ(box.text,
-            QStringLiteral("設定新的csv資料檔名稱為 ") + QString::fromUtf8(c.stored_name) + " !");
+  // The box never reports a name as set when lemtaro.csv was read instead.
+  EXPECT_EQ(box.text, c.fell_back ? QStringLiteral("找不到 ") + QString::fromUtf8(c.stored_name) +
+                                        QStringLiteral("，改用 lemtaro.csv")
+                                  : QStringLiteral("設定新的csv資料檔名稱為 ") +
+                                        QString::fromUtf8(c.stored_name) + " !");
   EXPECT_EQ(box.buttons, 1);
   EXPECT_EQ(status(), QString());
 
@@ -343,20 +358,23 @@ TEST_P(ListFile, ReloadsThePoolAndNamesTheStoredFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ListFile,
-    ::testing::Values(list_case{"existing_file", false, "other.csv", "other.csv", OTHER_ITEMS},
-                      list_case{"path_with_blanks", false, "sub dir/other list.csv",
-                                "sub dir/other list.csv", OTHER_ITEMS},
-                      list_case{"no_ending_added", false, "mylist", "mylist", DEFAULT_ITEMS},
-                      list_case{"missing_file", false, "absent.csv", "absent.csv", DEFAULT_ITEMS},
-                      list_case{"empty", false, "", "lemtaro", DEFAULT_ITEMS},
-                      list_case{"cancelled", true, "", "lemtaro", DEFAULT_ITEMS}),
+    ::testing::Values(
+        list_case{"existing_file", false, "other.csv", "other.csv", OTHER_ITEMS, false},
+        list_case{"path_with_blanks", false, "sub dir/other list.csv", "sub dir/other list.csv",
+                  OTHER_ITEMS, false},
+        list_case{"default_list_by_name", false, "lemtaro.csv", "lemtaro.csv", DEFAULT_ITEMS,
+                  false},
+        list_case{"no_ending_added", false, "mylist", "mylist", DEFAULT_ITEMS, true},
+        list_case{"missing_file", false, "absent.csv", "absent.csv", DEFAULT_ITEMS, true},
+        list_case{"empty", false, "", "lemtaro", DEFAULT_ITEMS, true},
+        list_case{"cancelled", true, "", "lemtaro", DEFAULT_ITEMS, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupMenu, ListFileFailureShowsNoBoxAndKeepsThePool) {
   // Neither the named file nor the default list exists any more.
   fs::remove(dir.path / "lemtaro.csv");
-  state.pool.erase(state.pool.begin());
-  const std::vector<card> pool_before = state.pool;
+  state.pool.erase_at(0);
+  const std::vector<card> pool_before = state.pool.cards();
   state.pairs_shown = 1;
 
   std::string out, err;
@@ -371,7 +389,7 @@ TEST_F(SetupMenu, ListFileFailureShowsNoBoxAndKeepsThePool) {
 
   EXPECT_EQ(out, "absent.csv\n");
   EXPECT_EQ(state.list_file, "absent.csv") << "set before the reload failed";
-  EXPECT_EQ(state.pool, pool_before);
+  EXPECT_EQ(state.pool.cards(), pool_before);
   EXPECT_EQ(state.pairs_shown, 1);
   EXPECT_NE(err.find("lemtaro: "), std::string::npos) << err;
   EXPECT_NE(err.find("lemtaro.csv"), std::string::npos) << err;

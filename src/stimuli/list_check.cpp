@@ -1,0 +1,110 @@
+#include "stimuli/list_check.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace lemtaro {
+namespace {
+
+bool is_file(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+std::string lines_text(const std::vector<int>& lines) {
+  if (lines.empty()) return "header";
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(lines[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
+                                              const std::string& picture_folder) {
+  std::vector<list_problem> problems;
+  const card_table& table = *list.table;
+  const std::set<std::string> columns(table.columns.begin(), table.columns.end());
+  for (const char* needed : LIST_COLUMNS) {
+    if (!columns.count(needed)) {
+      problems.push_back({list_problem_kind::missing_column, {}, needed, {}, {}});
+    }
+  }
+
+  // Rows by the text their item number gives a take's name; a group of two or
+  // more is reported where its first row stands.
+  std::map<std::string, std::vector<int>> rows_by_name;
+  const bool has_items = columns.count("itemno") > 0;
+  if (has_items) {
+    for (std::size_t row = 0; row < table.rows(); ++row) {
+      const cell item = table.card_at(row).at("itemno");
+      if (!std::holds_alternative<std::monostate>(item)) {
+        rows_by_name[value_text(item)].push_back(table.line_of(row));
+      }
+    }
+  }
+  std::map<int, std::string> shared_name_at;  // first line -> the shared text
+  for (const auto& [name, lines] : rows_by_name) {
+    if (lines.size() >= 2) shared_name_at[lines.front()] = name;
+  }
+
+  std::map<std::string, bool> picture_exists;  // a picture may serve many rows
+  for (std::size_t row = 0; row < table.rows(); ++row) {
+    const card pair = table.card_at(row);
+    const int line = table.line_of(row);
+    if (has_items && std::holds_alternative<std::monostate>(pair.at("itemno"))) {
+      problems.push_back({list_problem_kind::empty_item, {line}, "itemno", {}, {}});
+    }
+    for (const char* column : {"picname1", "picname2"}) {
+      auto found = pair.find(column);
+      if (found == pair.end()) continue;
+      if (std::holds_alternative<std::monostate>(found->second)) {
+        problems.push_back({list_problem_kind::empty_picture, {line}, column, {}, {}});
+        continue;
+      }
+      const std::string name = value_text(found->second);
+      auto known = picture_exists.find(name);
+      if (known == picture_exists.end()) {
+        known = picture_exists.emplace(name, is_file(picture_folder + name)).first;
+      }
+      if (!known->second) {
+        problems.push_back(
+            {list_problem_kind::missing_picture, {line}, column, name, picture_folder});
+      }
+    }
+    if (auto shared = shared_name_at.find(line); shared != shared_name_at.end()) {
+      problems.push_back({list_problem_kind::shared_take_name,
+                          rows_by_name[shared->second],
+                          "itemno",
+                          shared->second,
+                          {}});
+    }
+  }
+  return problems;
+}
+
+std::string problem_text(const std::string& list_file, const list_problem& problem) {
+  const std::string where = list_file + ", " + lines_text(problem.lines) + ": ";
+  switch (problem.kind) {
+    case list_problem_kind::missing_column:
+      return where + "no column \"" + problem.column + "\"";
+    case list_problem_kind::empty_item:
+      return where + "the item number is empty";
+    case list_problem_kind::empty_picture:
+      return where + "the picture cell " + problem.column + " is empty";
+    case list_problem_kind::missing_picture:
+      return where + "picture \"" + problem.value + "\" (" + problem.column + ") is not in " +
+             problem.folder;
+    case list_problem_kind::shared_take_name:
+      return where + "the item numbers all give \"" + problem.value +
+             "\", so their takes would have the same file name";
+  }
+  return where;
+}
+
+}  // namespace lemtaro

@@ -1,0 +1,27 @@
+// The examiner reads Traditional Chinese; bug reports and standard error keep
+// English. The library says what went wrong in English; this is where that
+// text becomes the examiner's, through Qt's translation system.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace lemtaro {
+
+/// Loads the program's Traditional Chinese translation (built into the
+/// program) and installs it once for the whole application.
+void install_translation();
+
+/// `english`, a message the program writes itself, in the examiner's
+/// language. A known message is matched as a whole; the names and reasons it
+/// holds (file names, the system's own reasons) are kept as they are, and
+/// those that are themselves known messages are translated in turn. Unknown
+/// text is returned unchanged.
+QString examiner_text(const std::string& english);
+
+/// The known messages that the installed translation leaves in English: a
+/// message added to the code but not to the translation file.
+std::vector<std::string> untranslated_messages();
+
+}  // namespace lemtaro

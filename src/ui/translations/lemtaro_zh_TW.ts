@@ -1,0 +1,327 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>lemtaro</name>
+    <message>
+        <source>cannot load the window icon &quot;%1&quot;: %2</source>
+        <translation>無法載入視窗圖示「%1」：%2</translation>
+    </message>
+    <message>
+        <source>cannot load the button picture &quot;%1&quot;: %2</source>
+        <translation>無法載入按鈕圖片「%1」：%2</translation>
+    </message>
+    <message>
+        <source>%1, lines %2: %3</source>
+        <translation>%1 第 %2 行：%3</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3</source>
+        <translation>%1 第 %2 行：%3</translation>
+    </message>
+    <message>
+        <source>%1, header: %2</source>
+        <translation>%1 標題列：%2</translation>
+    </message>
+    <message>
+        <source>no column &quot;%1&quot;</source>
+        <translation>沒有「%1」欄</translation>
+    </message>
+    <message>
+        <source>the item number is empty</source>
+        <translation>題號（itemno）是空白的</translation>
+    </message>
+    <message>
+        <source>the picture cell %1 is empty</source>
+        <translation>圖片欄 %1 是空白的</translation>
+    </message>
+    <message>
+        <source>picture &quot;%1&quot; (%2) is not in %3</source>
+        <translation>圖片「%1」（%2 欄）不在 %3 裡</translation>
+    </message>
+    <message>
+        <source>the item numbers all give &quot;%1&quot;, so their takes would have the same file name</source>
+        <translation>這幾列的題號都寫成「%1」，錄音檔名會相同而互相覆寫</translation>
+    </message>
+    <message>
+        <source>misplaced double quote (a quoted field must be quoted from its first to its last character, with inner quotes doubled)</source>
+        <translation>雙引號的位置不對（用引號括住的欄位必須從第一個字元括到最後一個字元，欄位裡的引號要寫成兩個）</translation>
+    </message>
+    <message>
+        <source>a quoted field is not closed before the end of the file</source>
+        <translation>有一個用引號開頭的欄位直到檔案結尾都沒有結束</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header names %2 columns</source>
+        <translation>有 %1 個欄位，但標題列只有 %2 欄</translation>
+    </message>
+    <message>
+        <source>%1 is not UTF-8 text (line %2 holds a byte UTF-8 does not allow)</source>
+        <translation>%1 不是 UTF-8 文字檔（第 %2 行有 UTF-8 不允許的位元組）</translation>
+    </message>
+    <message>
+        <source>%1 has no header line</source>
+        <translation>%1 沒有標題列</translation>
+    </message>
+    <message>
+        <source>%1: cannot start the CSV reader</source>
+        <translation>%1：無法啟動 CSV 讀取程式</translation>
+    </message>
+    <message>
+        <source>cannot open the stimulus list %1: %2</source>
+        <translation>無法開啟資料檔 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot read the stimulus list %1: %2</source>
+        <translation>無法讀取資料檔 %1：%2</translation>
+    </message>
+    <message>
+        <source>the stimulus list %1 is larger than %2 MB; it cannot be a list of pictures</source>
+        <translation>資料檔 %1 超過 %2 MB，不可能是圖片清單，不予讀取</translation>
+    </message>
+    <message>
+        <source>the stimulus list %1 holds a NUL byte (at byte %2); it is not a text file</source>
+        <translation>資料檔 %1 含有 NUL 位元組（第 %2 個位元組），不是文字檔，不予讀取</translation>
+    </message>
+    <message>
+        <source>the stimulus list has no column &quot;%1&quot;</source>
+        <translation>資料檔沒有「%1」欄</translation>
+    </message>
+    <message>
+        <source>no picture to show: the pair&apos;s %1 cell is empty</source>
+        <translation>沒有圖片可顯示：這一題的 %1 欄是空白的</translation>
+    </message>
+    <message>
+        <source>cannot show the picture &quot;%1&quot;: %2</source>
+        <translation>無法顯示圖片「%1」：%2</translation>
+    </message>
+    <message>
+        <source>no pair left to show: the stimulus list has no rows</source>
+        <translation>沒有題目可顯示：資料檔沒有任何題目</translation>
+    </message>
+    <message>
+        <source>sampling frequency &quot;%1&quot; is not a whole number</source>
+        <translation>取樣頻率「%1」不是整數</translation>
+    </message>
+    <message>
+        <source>sampling frequency %1 Hz is outside %2-%3 Hz</source>
+        <translation>取樣頻率 %1 Hz 超出 %2–%3 Hz 的範圍</translation>
+    </message>
+    <message>
+        <source>sample type &quot;%1&quot; is neither int16 nor float32</source>
+        <translation>樣本格式「%1」不是 int16 也不是 float32</translation>
+    </message>
+    <message>
+        <source>unknown sample type &quot;%1&quot; (use int16 or float32)</source>
+        <translation>不認得的樣本格式「%1」（請用 int16 或 float32）</translation>
+    </message>
+    <message>
+        <source>cannot record: no microphone found (no default input device)</source>
+        <translation>無法錄音：找不到麥克風（沒有預設的輸入裝置）</translation>
+    </message>
+    <message>
+        <source>cannot play back: no loudspeaker or headphones found (no default output device)</source>
+        <translation>無法播放：找不到喇叭或耳機（沒有預設的輸出裝置）</translation>
+    </message>
+    <message>
+        <source>the input device &quot;%1&quot; is not connected</source>
+        <translation>輸入裝置「%1」沒有連接</translation>
+    </message>
+    <message>
+        <source>the output device &quot;%1&quot; is not connected</source>
+        <translation>輸出裝置「%1」沒有連接</translation>
+    </message>
+    <message>
+        <source>the input device &quot;%1&quot; cannot record at %2 Hz as %3; it can do int16: %4; float32: %5</source>
+        <translation>輸入裝置「%1」無法以 %2 Hz、%3 錄音；它能用的是 int16：%4；float32：%5</translation>
+    </message>
+    <message>
+        <source>the output device &quot;%1&quot; cannot play at %2 Hz as %3; it can do int16: %4; float32: %5</source>
+        <translation>輸出裝置「%1」無法以 %2 Hz、%3 播放；它能用的是 int16：%4；float32：%5</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>無</translation>
+    </message>
+    <message>
+        <source>cannot capture from the input device &quot;%1&quot;: %2</source>
+        <translation>無法從輸入裝置「%1」錄音：%2</translation>
+    </message>
+    <message>
+        <source>cannot play on the output device &quot;%1&quot;: %2</source>
+        <translation>無法在輸出裝置「%1」播放：%2</translation>
+    </message>
+    <message>
+        <source>cannot start the audio system: %1</source>
+        <translation>無法啟動音訊系統：%1</translation>
+    </message>
+    <message>
+        <source>cannot capture at %1 Hz</source>
+        <translation>無法以 %1 Hz 錄音</translation>
+    </message>
+    <message>
+        <source>cannot play at %1 Hz</source>
+        <translation>無法以 %1 Hz 播放</translation>
+    </message>
+    <message>
+        <source>the remembered input device &quot;%1&quot; is not connected; the system&apos;s default input device is used</source>
+        <translation>上次選的輸入裝置「%1」沒有連接，改用系統預設的輸入裝置</translation>
+    </message>
+    <message>
+        <source>the remembered output device &quot;%1&quot; is not connected; the system&apos;s default output device is used</source>
+        <translation>上次選的輸出裝置「%1」沒有連接，改用系統預設的輸出裝置</translation>
+    </message>
+    <message>
+        <source>microphone test: the input reaches full scale (clipped); lower the input level or move away from the microphone</source>
+        <translation>麥克風測試：音量過大，已達滿刻度（削峰），請降低音量或離麥克風遠一些</translation>
+    </message>
+    <message>
+        <source>microphone test: completely silent; the microphone may be muted or unplugged</source>
+        <translation>麥克風測試：完全無聲，麥克風可能已靜音或未接上</translation>
+    </message>
+    <message>
+        <source>microphone test: very quiet (peak %1 dBFS); the microphone may be muted or unplugged</source>
+        <translation>麥克風測試：音量極低（峰值 %1 dBFS），麥克風可能已靜音或未接上</translation>
+    </message>
+    <message>
+        <source>microphone test: peak %1 dBFS; the level looks right</source>
+        <translation>麥克風測試：峰值 %1 dBFS，音量正常</translation>
+    </message>
+    <message>
+        <source>subject number &quot;%1&quot; cannot name a take: %2</source>
+        <translation>受測者編號「%1」不能用在音檔名稱裡：%2</translation>
+    </message>
+    <message>
+        <source>item number &quot;%1&quot; cannot name a take: %2</source>
+        <translation>題號「%1」不能用在音檔名稱裡：%2</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>它是空白的</translation>
+    </message>
+    <message>
+        <source>it holds a path separator</source>
+        <translation>它含有路徑分隔字元</translation>
+    </message>
+    <message>
+        <source>it holds &quot;..&quot;</source>
+        <translation>它含有「..」</translation>
+    </message>
+    <message>
+        <source>it holds a control character</source>
+        <translation>它含有控制字元</translation>
+    </message>
+    <message>
+        <source>take name &quot;%1&quot; is too long for a file name (%2 bytes; at most %3)</source>
+        <translation>音檔名稱「%1」太長（%2 位元組，最多 %3）</translation>
+    </message>
+    <message>
+        <source>duration &quot;%1&quot; is not a whole number of seconds</source>
+        <translation>錄音秒數「%1」不是整數</translation>
+    </message>
+    <message>
+        <source>duration &quot;%1&quot; is out of range: a take lasts 1 to %2 seconds</source>
+        <translation>錄音秒數「%1」超出範圍：每次錄音 1 到 %2 秒</translation>
+    </message>
+    <message>
+        <source>a take of %1 s is out of range: 1 to %2 seconds</source>
+        <translation>錄音 %1 秒超出範圍：每次錄音 1 到 %2 秒</translation>
+    </message>
+    <message>
+        <source>cannot record at %1 Hz</source>
+        <translation>無法以 %1 Hz 錄音</translation>
+    </message>
+    <message>
+        <source>cannot create the take folder &quot;%1&quot;: %2</source>
+        <translation>無法建立錄音資料夾「%1」：%2</translation>
+    </message>
+    <message>
+        <source>cannot save takes in &quot;%1&quot;: it is not a folder</source>
+        <translation>無法把錄音存到「%1」：它不是資料夾</translation>
+    </message>
+    <message>
+        <source>cannot save takes in &quot;%1&quot;: %2</source>
+        <translation>無法把錄音存到「%1」：%2</translation>
+    </message>
+    <message>
+        <source>cannot write &quot;%1&quot;: %2</source>
+        <translation>無法寫入「%1」：%2</translation>
+    </message>
+    <message>
+        <source>cannot read &quot;%1&quot;: %2</source>
+        <translation>無法讀取「%1」：%2</translation>
+    </message>
+    <message>
+        <source>short write: %1</source>
+        <translation>沒有寫完：%1</translation>
+    </message>
+    <message>
+        <source>no channels</source>
+        <translation>沒有聲道</translation>
+    </message>
+    <message>
+        <source>a sample is not a finite number</source>
+        <translation>有樣本不是有限的數值</translation>
+    </message>
+    <message>
+        <source>warning: %1 reaches full scale (clipped); lower the input level or move away from the microphone; the take is saved</source>
+        <translation>注意：%1 音量過大，已達滿刻度（削峰），請降低音量或離麥克風遠一些；音檔已儲存。</translation>
+    </message>
+    <message>
+        <source>warning: %1 is completely silent; the microphone may be muted or unplugged; the take is saved</source>
+        <translation>注意：%1 完全無聲，麥克風可能已靜音或未接上；音檔已儲存。</translation>
+    </message>
+    <message>
+        <source>warning: %1 is very quiet (peak %2 dBFS); the microphone may be muted or unplugged; the take is saved</source>
+        <translation>注意：%1 音量極低（峰值 %2 dBFS），麥克風可能已靜音或未接上；音檔已儲存。</translation>
+    </message>
+    <message>
+        <source>no take yet for the left side</source>
+        <translation>左側還沒有錄音</translation>
+    </message>
+    <message>
+        <source>no take yet for the right side</source>
+        <translation>右側還沒有錄音</translation>
+    </message>
+    <message>
+        <source>the left side&apos;s last take &quot;%1&quot; is missing</source>
+        <translation>左側最後一次的錄音「%1」不見了</translation>
+    </message>
+    <message>
+        <source>the right side&apos;s last take &quot;%1&quot; is missing</source>
+        <translation>右側最後一次的錄音「%1」不見了</translation>
+    </message>
+    <message>
+        <source>deepen band modulation: %1</source>
+        <translation>增強處理失敗：%1</translation>
+    </message>
+    <message>
+        <source>cannot plan a transform of %1 points</source>
+        <translation>無法準備 %1 點的頻譜轉換</translation>
+    </message>
+    <message>
+        <source>std::bad_alloc</source>
+        <translation>記憶體不足</translation>
+    </message>
+    <message>
+        <source>unknown failure</source>
+        <translation>不明的錯誤</translation>
+    </message>
+    <message>
+        <source>The list %1 has %2 problem(s); it is loaded all the same:</source>
+        <translation>資料檔 %1 有 %2 個問題（清單仍已載入，請自行決定是否修改）：</translation>
+    </message>
+    <message>
+        <source>... and %1 more, listed under the details and on standard error</source>
+        <translation>……另有 %1 個問題，列在「詳細資料」及標準錯誤輸出</translation>
+    </message>
+    <message>
+        <source>Microphone test: speak now, %1 s left</source>
+        <translation>麥克風測試：請對著麥克風說話，剩 %1 秒</translation>
+    </message>
+    <message>
+        <source>Microphone test: playing back</source>
+        <translation>麥克風測試：播放中</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,123 @@
+#include "stimuli/list_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace lemtaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::temp_dir;
+using testing::write_file;
+
+const std::string HEADER = "itemno,picname1,showord1,picname2,showord2\n";
+
+/// The English lines for `csv` checked against a picture folder holding
+/// `pictures`.
+std::vector<std::string> problems_of(const std::string& csv,
+                                     const std::vector<std::string>& pictures = {}) {
+  temp_dir dir;
+  for (const std::string& name : pictures) write_file(dir.path / "pic" / name, "x");
+  fs::create_directories(dir.path / "pic");
+  const stimulus_list list = parse_stimulus_table(csv, "t.csv");
+  const std::string folder = (dir.path / "pic").string() + "/";
+  std::vector<std::string> texts;
+  for (const list_problem& problem : check_stimulus_list(list, folder)) {
+    std::string text = problem_text("t.csv", problem);
+    // The temporary folder differs from run to run.
+    if (auto at = text.find(folder); at != std::string::npos)
+      text.replace(at, folder.size(), "pic/");
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+struct check_case {
+  const char* name;
+  std::string csv;
+  std::vector<std::string> pictures;
+  std::vector<std::string> problems;
+};
+
+void PrintTo(const check_case& c, std::ostream* out) { *out << c.name; }
+
+class ListCheck : public ::testing::TestWithParam<check_case> {};
+
+TEST_P(ListCheck, FindsEveryProblemAtOnce) {
+  EXPECT_EQ(problems_of(GetParam().csv, GetParam().pictures), GetParam().problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListCheck,
+    ::testing::Values(
+        check_case{"SoundListHasNone",
+                   HEADER + "1,a.png,甲,b.png,乙\n2,b.png,乙,a.png,甲\n",
+                   {"a.png", "b.png"},
+                   {}},
+        check_case{
+            "MisspelledAndMissingColumns",
+            "itemno,picname 1,showord1,picname2\n1,a.png,甲,b.png\n",
+            {"a.png", "b.png"},
+            {"t.csv, header: no column \"picname1\"", "t.csv, header: no column \"showord2\""}},
+        check_case{"MissingPicturesRowByRowBothSides",
+                   HEADER + "1,a.png,甲,gone.png,乙\n\n2,lost.jpg,丙,a.png,丁\n3,a.png,x,b.png,y\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, line 2: picture \"gone.png\" (picname2) is not in pic/",
+                    "t.csv, line 4: picture \"lost.jpg\" (picname1) is not in pic/"}},
+        check_case{"PictureNamesAreCaseSensitive",
+                   HEADER + "1,A.PNG,甲,b.png,乙\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, line 2: picture \"A.PNG\" (picname1) is not in pic/"}},
+        check_case{"EmptyItemNumbersAndPictureCells",
+                   HEADER + "1,a.png,甲,,乙\n,a.png,丙,b.png,丁\n3,,x,b.png,y\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, line 2: the picture cell picname2 is empty",
+                    "t.csv, line 3: the item number is empty",
+                    "t.csv, line 4: the picture cell picname1 is empty"}},
+        check_case{"RepeatedItemNumbersNamedTogether",
+                   HEADER + "7,a.png,甲,b.png,乙\n8,a.png,丙,b.png,丁\n7,b.png,x,a.png,y\n"
+                            "8,b.png,p,a.png,q\n7,a.png,r,b.png,s\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, lines 2, 4, 6: the item numbers all give \"7\", so their takes would "
+                    "have the same file name",
+                    "t.csv, lines 3, 5: the item numbers all give \"8\", so their takes would "
+                    "have the same file name"}},
+        check_case{"LongItemNumbersThatCollideAsReals",
+                   HEADER + "20240101000000000001,a.png,甲,b.png,乙\n"
+                            "20240101000000000002,b.png,丙,a.png,丁\n"
+                            "3,a.png,x,b.png,y\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, lines 2, 3: the item numbers all give \"2.0240101e+19\", so their "
+                    "takes would have the same file name"}},
+        check_case{"TextItemNumbersDifferingOnlyInCaseDoNotCollide",
+                   HEADER + "a1,a.png,甲,b.png,乙\nA1,b.png,丙,a.png,丁\n",
+                   {"a.png", "b.png"},
+                   {}},
+        check_case{"AllProblemsOfOneListTogether",
+                   "itemno,picname1,showord1,picname2,showrd2\n"
+                   "5,a.png,甲,nope.png,乙\n5,a.png,丙,b.png,丁\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, header: no column \"showord2\"",
+                    "t.csv, line 2: picture \"nope.png\" (picname2) is not in pic/",
+                    "t.csv, lines 2, 3: the item numbers all give \"5\", so their takes would "
+                    "have the same file name"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListCheckFolder, APictureMustBeAFileInTheFolderAsNamed) {
+  temp_dir dir;
+  fs::create_directories(dir.path / "pic" / "sub.png");  // a folder, not a picture
+  write_file(dir.path / "elsewhere.png", "x");
+  const stimulus_list list =
+      parse_stimulus_table(HEADER + "1,sub.png,甲,../elsewhere.png,乙\n", "t.csv");
+  const auto problems = check_stimulus_list(list, (dir.path / "pic").string() + "/");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].kind, list_problem_kind::missing_picture);
+  EXPECT_EQ(problems[0].value, "sub.png");
+  EXPECT_EQ(problems[0].lines, std::vector<int>{2});
+}
+
+}  // namespace
+}  // namespace lemtaro
