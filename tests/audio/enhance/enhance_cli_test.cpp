@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/deepen.h"
+#include "audio/enhance/deepen.h"
 #include "audio/take_path.h"
 #include "audio/wav_file.h"
 #include "support/test_support.h"
