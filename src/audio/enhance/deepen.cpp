@@ -99,6 +99,10 @@ std::vector<band> bark_bands(const deepen_settings& s, double bin_hz, std::size_
 /// Full-rate samples are made and used a block at a time, while in cache.
 constexpr std::size_t FULL_RATE_BLOCK = 512;
 
+/// Takes up to this many samples (95 s at 22050 Hz, 16 MB) keep each band's
+/// samples from step 4b for step 4g instead of making them again.
+constexpr std::size_t LARGEST_KEPT_BAND = std::size_t{1} << 21;
+
 struct take_layout {
   std::size_t n, size, bins;  // take length, transform length, bins 0..size/2
   double rate, bin_hz, nyquist_hz;
@@ -119,6 +123,7 @@ struct take_layout {
   // say in the take's filtered contour (the modulation filter's response has
   // died away by 1e-21 there): its contour is left at 0.
   std::size_t unheard_begin, unheard_end;
+  bool keeps_band;  // see deepen_bands
 };
 
 take_layout lay_out(std::size_t n, double rate, const deepen_settings& settings, unsigned threads) {
@@ -170,6 +175,7 @@ take_layout lay_out(std::size_t n, double rate, const deepen_settings& settings,
   // A margin of the half-band filters' reach too, at their coarsest.
   const double margin =
       std::ceil(reach_seconds * rate) + 64.0 * static_cast<double>(lay.size / coarse);
+  lay.keeps_band = n <= LARGEST_KEPT_BAND;
   lay.unheard_begin = lay.unheard_end = lay.size;
   if (static_cast<double>(lay.size - n) > 2 * margin) {
     lay.unheard_begin = n + static_cast<std::size_t>(margin);
@@ -189,8 +195,9 @@ std::uint64_t bytes_needed(const take_layout& lay) {
   const std::uint64_t band = 2 * double_bytes * lay.band_steps.coarse_size;
   const std::uint64_t contour = double_bytes * (lay.contour_steps.coarse_size + 2);
   const std::uint64_t per_thread = std::uint64_t{2} << 20;
+  const std::uint64_t kept_band = lay.keeps_band ? double_bytes * lay.n : 0;
   return std::max(spectrum + spectrum_plan + kept,
-                  kept + 2 * (band + contour) + per_thread * lay.threads);
+                  kept + 2 * (band + contour) + kept_band + per_thread * lay.threads);
 }
 
 // --- Steps 1 and 3: the spectrum, and the part outside the enhanced band -------------
@@ -313,10 +320,15 @@ struct band_on_grid {
 
 /// Step 4b for the coarse contour samples [begin, end): the band's intensity
 /// in natural-log units, ln(x) = 10 log10(x) ln(10) / 10, brought down to the
-/// contour's coarse grid.
+/// contour's coarse grid. With a `kept_band`, the band's samples within the
+/// take that these contour samples stand for are kept there for step 4g.
 void intensity_contour(const band_on_grid& grid, std::ptrdiff_t begin, std::ptrdiff_t end,
-                       double* contour) {
+                       double* contour, double* kept_band) {
   const take_layout& lay = grid.lay;
+  const auto factor = static_cast<std::ptrdiff_t>(lay.size / lay.contour_steps.coarse_size);
+  const auto n = static_cast<std::ptrdiff_t>(lay.n);
+  const std::ptrdiff_t own_begin = std::clamp<std::ptrdiff_t>(begin * factor, 0, n);
+  const std::ptrdiff_t own_end = std::clamp<std::ptrdiff_t>(end * factor, 0, n);
   const enhance::sample_span span = enhance::full_rate_support(lay.contour_steps, begin, end);
   bring_down down(lay.contour_steps, grid.kernels, begin, end, contour + begin);
   const std::ptrdiff_t first = span.begin - (span.begin % 2 != 0);
@@ -327,12 +339,17 @@ void intensity_contour(const band_on_grid& grid, std::ptrdiff_t begin, std::ptrd
     const auto count =
         static_cast<std::size_t>(std::min<std::ptrdiff_t>(FULL_RATE_BLOCK, span.end - position));
     band->next(values, count);
+    if (kept_band) {
+      const std::ptrdiff_t from = std::max(position, own_begin);
+      const std::ptrdiff_t to = std::min(position + static_cast<std::ptrdiff_t>(count), own_end);
+      if (from < to)
+        std::copy(values + (from - position), values + (to - position), kept_band + from);
+    }
     grid.kernels.log_intensity(values, values, count);
-    if (lay.unheard_begin < lay.unheard_end) {
-      auto i = static_cast<std::size_t>(((position % size) + size) % size);
-      for (std::size_t t = 0; t < count; ++t) {
+    const auto wrapped = static_cast<std::size_t>(((position % size) + size) % size);
+    if (wrapped + count > lay.unheard_begin && wrapped < lay.unheard_end) {
+      for (std::size_t t = 0, i = wrapped; t < count; ++t, i = i + 1 == lay.size ? 0 : i + 1) {
         if (i >= lay.unheard_begin && i < lay.unheard_end) values[t] = 0;
-        if (++i == lay.size) i = 0;
       }
     }
     const std::size_t skip =
@@ -358,18 +375,26 @@ void filter_modulations(const take_layout& lay, double* contour, const fft_plan&
 }
 
 /// Steps 4d to 4g for the output samples [begin, end) (begin even): adds
-/// band * factor, less the band itself when `less_band`, to `out`.
+/// band * factor, less the band itself when `less_band`, to `out`. The band
+/// is made again unless step 4b kept it.
 void add_deepened_band(const band_on_grid& grid, const double* filtered, bool less_band,
-                       std::size_t begin, std::size_t end, double* out) {
+                       std::size_t begin, std::size_t end, const double* kept_band, double* out) {
   const take_layout& lay = grid.lay;
-  auto band = std::make_unique<band_on_grid::samples>(grid, static_cast<std::ptrdiff_t>(begin));
+  std::unique_ptr<band_on_grid::samples> band;
+  if (!kept_band)
+    band = std::make_unique<band_on_grid::samples>(grid, static_cast<std::ptrdiff_t>(begin));
   bring_up power(lay.contour_steps, grid.kernels, filtered, 1, static_cast<std::ptrdiff_t>(begin));
   alignas(32) double values[FULL_RATE_BLOCK], log_power[FULL_RATE_BLOCK];
   for (std::size_t position = begin; position < end; position += FULL_RATE_BLOCK) {
     const std::size_t count = std::min(FULL_RATE_BLOCK, end - position);
-    band->next(values, count);
+    const double* band_values = values;
+    if (kept_band) {
+      band_values = kept_band + position;
+    } else {
+      band->next(values, count);
+    }
     power.next(log_power, count + count % 2);
-    grid.kernels.add_deepened(values, log_power, grid.bd.ceiling, less_band ? 1.0 : 0.0,
+    grid.kernels.add_deepened(band_values, log_power, grid.bd.ceiling, less_band ? 1.0 : 0.0,
                               out + position, count);
   }
 }
@@ -389,9 +414,15 @@ void deepen_bands(const take_layout& lay, const double* kept, std::vector<double
   const vector_kernels& kernels = enhance::active_kernels();
   const std::size_t band_coarse = lay.band_steps.coarse_size;
   const std::size_t contour_coarse = lay.contour_steps.coarse_size;
-  aligned_doubles z(2 * band_coarse);
+  // Two bands' grids: the next band is made while this one's contour is
+  // filtered.
+  aligned_doubles z[2] = {aligned_doubles(2 * band_coarse), aligned_doubles(2 * band_coarse)};
   aligned_doubles contour(contour_coarse + 2);
-  const fft_plan band_inverse(transform_kind::complex_backward, band_coarse, z.data());
+  // A band's samples within the take, made for step 4b, are kept for step
+  // 4g where they take little memory; a long take's are made again.
+  aligned_doubles kept_band;
+  if (lay.keeps_band) kept_band = aligned_doubles(lay.n);
+  const fft_plan band_inverse(transform_kind::complex_backward, band_coarse, z[0].data());
   const fft_plan contour_forward(transform_kind::real_forward, contour_coarse, contour.data());
   const fft_plan contour_backward(transform_kind::real_backward, contour_coarse, contour.data());
 
@@ -419,12 +450,11 @@ void deepen_bands(const take_layout& lay, const double* kept, std::vector<double
 
   worker_team::run(lay.threads, [&](worker_team& team, unsigned index) {
     const unsigned threads = team.size();
-    for (const band& bd : lay.bands) {
-      band_on_grid grid{lay, kernels, bd, (bd.first_bin + bd.last_bin) / 2, z.data()};
-      team.alone(index, [&] {
-        band_on_grid::make(lay, bd, kept, z.data(), band_inverse);
-        std::fill(contour.data() + silent_begin, contour.data() + silent_end, 0.0);
-      });
+    team.alone(index,
+               [&] { band_on_grid::make(lay, lay.bands[0], kept, z[0].data(), band_inverse); });
+    for (std::size_t b = 0; b < lay.bands.size(); ++b) {
+      const band& bd = lay.bands[b];
+      band_on_grid grid{lay, kernels, bd, (bd.first_bin + bd.last_bin) / 2, z[b % 2].data()};
       team.share(index, [&](unsigned i) {
         const std::size_t from = share_start(heard, threads, i, 1);
         const std::size_t to = share_start(heard, threads, i + 1, 1);
@@ -433,19 +463,26 @@ void deepen_bands(const take_layout& lay, const double* kept, std::vector<double
         std::ptrdiff_t begin = heard_sample(from);
         const std::ptrdiff_t end = heard_sample(to - 1) + 1;
         if (begin < silent_begin && end > silent_end) {
-          intensity_contour(grid, begin, silent_begin, contour.data());
+          intensity_contour(grid, begin, silent_begin, contour.data(), kept_band.data());
           begin = silent_end;
         }
-        intensity_contour(grid, begin, end, contour.data());
+        intensity_contour(grid, begin, end, contour.data(), kept_band.data());
       });
-      team.alone(index, [&] {
-        filter_modulations(lay, contour.data(), contour_forward, contour_backward);
+      // The last thread makes the next band while the first filters this one's contour.
+      team.share(index, [&](unsigned i) {
+        if (i == 0) {
+          std::fill(contour.data() + silent_begin, contour.data() + silent_end, 0.0);
+          filter_modulations(lay, contour.data(), contour_forward, contour_backward);
+        }
+        if (i == threads - 1 && b + 1 < lay.bands.size())
+          band_on_grid::make(lay, lay.bands[b + 1], kept, z[(b + 1) % 2].data(), band_inverse);
       });
       team.share(index, [&](unsigned i) {
         const std::size_t from = share_start(lay.n, threads, i, FULL_RATE_BLOCK);
         const std::size_t to = share_start(lay.n, threads, i + 1, FULL_RATE_BLOCK);
         if (from < to)
-          add_deepened_band(grid, contour.data(), lay.bands_tile, from, to, out.data());
+          add_deepened_band(grid, contour.data(), lay.bands_tile, from, to, kept_band.data(),
+                            out.data());
       });
     }
   });
