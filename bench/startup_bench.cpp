@@ -8,15 +8,14 @@
 // QMainWindow. A child exits as soon as its window is exposed; the parent
 // times the whole process. Uses the current display, or the offscreen
 // platform when there is none.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 #include <QWindow>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -75,7 +74,8 @@ double run_child(const std::string& self, const std::string& mode, const fs::pat
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "startup_bench: the %s child failed\n", mode.c_str());
     std::exit(1);
@@ -93,7 +93,8 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--child") return child(argc, argv, argv[2]);
   const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
-  if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   char kit_template[] = "/tmp/lemtaro-startup-bench-XXXXXX";
   fs::path kit = mkdtemp(kit_template);

@@ -97,7 +97,19 @@ std::vector<band> bark_bands(const deepen_settings& s, double bin_hz, std::size_
 // --- What a call works out before it computes ----------------------------------------
 
 /// Full-rate samples are made and used a block at a time, while in cache.
-constexpr std::size_t FULL_RATE_BLOCK = 512;
+constexpr std::size_t FULL_RATE_BLOCK = 1024;
+
+/// How far the half-band filters that bring a band up to the full rate, and
+/// those that bring its contour down and back up, reject what would fold
+/// onto the signal (their ripple in the pass band is as small). A band's
+/// errors count on its own amplitude; the contour's count five times over
+/// (step 4d's 10^(dB / 2)) on a contour of some 14 natural-log units, so its
+/// filters reject more. With these figures the band files of the Praat
+/// comparisons in the tests differ from Praat's in about one sample of 6000,
+/// by one step; with 180 dB throughout in almost none, for some 10% more
+/// work.
+constexpr double BAND_ATTENUATION_DB = 140;
+constexpr double CONTOUR_ATTENUATION_DB = 160;
 
 /// Takes up to this many samples (95 s at 22050 Hz, 16 MB) keep each band's
 /// samples from step 4b for step 4g instead of making them again.
@@ -150,7 +162,8 @@ take_layout lay_out(std::size_t n, double rate, const deepen_settings& settings,
   }
   lay.first_kept_bin = first;
   lay.kept_bins = last + 1 - first;
-  lay.band_steps = enhance::steps_down(rate, lay.size, widest / 2 + 2 * lay.bin_hz);
+  lay.band_steps =
+      enhance::steps_down(rate, lay.size, widest / 2 + 2 * lay.bin_hz, BAND_ATTENUATION_DB);
 
   // The modulation filter keeps nothing above `kept_hz`: its gain there is
   // below 1e-21. Its response in time, a difference of two Gaussians, is
@@ -159,7 +172,7 @@ take_layout lay_out(std::size_t n, double rate, const deepen_settings& settings,
   const double fastest = std::max(settings.fast_modulation_hz, settings.slow_modulation_hz);
   const double slowest = std::min(settings.fast_modulation_hz, settings.slow_modulation_hz);
   const double kept_hz = 7 * fastest / alpha;
-  lay.contour_steps = enhance::steps_down(rate, lay.size, kept_hz);
+  lay.contour_steps = enhance::steps_down(rate, lay.size, kept_hz, CONTOUR_ATTENUATION_DB);
   const std::size_t coarse = lay.contour_steps.coarse_size;
   for (std::size_t k = 0; k <= coarse / 2; ++k) {
     const double f = static_cast<double>(k) * lay.bin_hz;

@@ -27,11 +27,10 @@ std::ptrdiff_t taps_of(const half_band& filter) {
 }  // namespace
 
 /// A Kaiser-windowed sinc cut at a quarter of the rate.
-half_band design_half_band(double pass) {
-  constexpr double ATTENUATION_DB = 180;
+half_band design_half_band(double pass, double attenuation_db) {
   const double transition = 0.5 - 2 * pass;
-  const double beta = 0.1102 * (ATTENUATION_DB - 8.7);
-  const double length = (ATTENUATION_DB - 7.95) / (14.36 * transition) + 1;
+  const double beta = 0.1102 * (attenuation_db - 8.7);
+  const double length = (attenuation_db - 7.95) / (14.36 * transition) + 1;
   const int k_taps = std::max(1, static_cast<int>(std::ceil((length + 1) / 4)));
   const double half_span = 2.0 * k_taps;  // the window reaches 0 just beyond the last tap
   half_band filter;
@@ -49,10 +48,10 @@ half_band design_half_band(double pass) {
   return filter;
 }
 
-rate_steps steps_down(double rate, std::size_t size, double reach_hz) {
+rate_steps steps_down(double rate, std::size_t size, double reach_hz, double attenuation_db) {
   rate_steps steps{{}, size};
   while (rate / 2 >= 4 * reach_hz && steps.coarse_size >= 128) {
-    steps.halvings.push_back(design_half_band(reach_hz / rate));
+    steps.halvings.push_back(design_half_band(reach_hz / rate, attenuation_db));
     rate /= 2;
     steps.coarse_size /= 2;
   }

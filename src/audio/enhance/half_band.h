@@ -8,10 +8,9 @@
 // on a grid a few times coarser than its width, and brings the contour down
 // to such a grid, filters it there with two short transforms, and brings it
 // back. The rate is halved or doubled step by step with half-band filters
-// that pass the narrow signal within 1e-9 and reject what would fold onto it
-// by 180 dB, so the result differs from the full-length one by far less
-// than a 16-bit step. Everything is circular, as the full-length transforms
-// are. The full-rate signals are never held whole: they are made, used and
+// that pass the narrow signal and reject what would fold onto it within a
+// ripple far below a 16-bit step (see the engine for the figures). Everything is circular, as the
+// full-length transforms are. The full-rate signals are never held whole: they are made, used and
 // passed on a block at a time, so that a long take needs little memory.
 #pragma once
 
@@ -24,13 +23,13 @@ namespace lemtaro::enhance {
 
 /// One half-band filter: taps h[1], h[3], ..., h[2K-1] of a symmetric filter
 /// whose middle tap is 1/2 and whose other even taps are 0. Its gain is 1 at
-/// 0 Hz; it is flat up to `pass` of the rate and 180 dB down from
-/// 1/2 - `pass` on.
+/// 0 Hz; it is flat (within the same ripple) up to `pass` of the rate and
+/// `attenuation_db` down from 1/2 - `pass` on.
 struct half_band {
   std::vector<double> odd_taps;
 };
 
-half_band design_half_band(double pass);
+half_band design_half_band(double pass, double attenuation_db);
 
 /// The half-band filters from a full-rate signal of `size` samples down to
 /// the coarsest grid that keeps a signal reaching `reach_hz` intact.
@@ -40,8 +39,8 @@ struct rate_steps {
 };
 
 /// Halves the rate while it stays at least 4 times `reach_hz` (and the
-/// grid at least 128 samples).
-rate_steps steps_down(double rate, std::size_t size, double reach_hz);
+/// grid at least 128 samples), with filters of the given attenuation.
+rate_steps steps_down(double rate, std::size_t size, double reach_hz, double attenuation_db);
 
 /// The full-rate samples [begin, end) that the coarse samples
 /// [coarse_begin, coarse_end) of bring_down are made from.
