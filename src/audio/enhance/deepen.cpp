@@ -111,9 +111,12 @@ constexpr std::size_t FULL_RATE_BLOCK = 1024;
 constexpr double BAND_ATTENUATION_DB = 140;
 constexpr double CONTOUR_ATTENUATION_DB = 160;
 
-/// Takes up to this many samples (95 s at 22050 Hz, 16 MB) keep each band's
-/// samples from step 4b for step 4g instead of making them again.
-constexpr std::size_t LARGEST_KEPT_BAND = std::size_t{1} << 21;
+/// Takes whose bands together have up to this many samples (32 MB; a take
+/// of 27 s at 22050 Hz with the program's seven bands) keep every band's
+/// samples and filtered contour from steps 4a to 4d, and do steps 4e to 4g
+/// for all bands at once, a block of the output at a time while it is in
+/// cache. Longer takes make each band's samples again for its step 4g.
+constexpr std::size_t LARGEST_KEPT_BANDS = std::size_t{1} << 22;
 
 struct take_layout {
   std::size_t n, size, bins;  // take length, transform length, bins 0..size/2
@@ -135,7 +138,7 @@ struct take_layout {
   // say in the take's filtered contour (the modulation filter's response has
   // died away by 1e-21 there): its contour is left at 0.
   std::size_t unheard_begin, unheard_end;
-  bool keeps_band;  // see deepen_bands
+  bool keeps_bands;  // see LARGEST_KEPT_BANDS
 };
 
 take_layout lay_out(std::size_t n, double rate, const deepen_settings& settings, unsigned threads) {
@@ -188,7 +191,7 @@ take_layout lay_out(std::size_t n, double rate, const deepen_settings& settings,
   // A margin of the half-band filters' reach too, at their coarsest.
   const double margin =
       std::ceil(reach_seconds * rate) + 64.0 * static_cast<double>(lay.size / coarse);
-  lay.keeps_band = n <= LARGEST_KEPT_BAND;
+  lay.keeps_bands = n * lay.bands.size() <= LARGEST_KEPT_BANDS;
   lay.unheard_begin = lay.unheard_end = lay.size;
   if (static_cast<double>(lay.size - n) > 2 * margin) {
     lay.unheard_begin = n + static_cast<std::size_t>(margin);
@@ -208,9 +211,10 @@ std::uint64_t bytes_needed(const take_layout& lay) {
   const std::uint64_t band = 2 * double_bytes * lay.band_steps.coarse_size;
   const std::uint64_t contour = double_bytes * (lay.contour_steps.coarse_size + 2);
   const std::uint64_t per_thread = std::uint64_t{2} << 20;
-  const std::uint64_t kept_band = lay.keeps_band ? double_bytes * lay.n : 0;
+  const std::uint64_t kept_bands =
+      lay.keeps_bands ? (double_bytes * lay.n + contour) * lay.bands.size() : 0;
   return std::max(spectrum + spectrum_plan + kept,
-                  kept + 2 * (band + contour) + kept_band + per_thread * lay.threads);
+                  kept + 2 * (band + contour) + kept_bands + per_thread * lay.threads);
 }
 
 // --- Steps 1 and 3: the spectrum, and the part outside the enhanced band -------------
@@ -269,11 +273,12 @@ struct band_on_grid {
   const vector_kernels& kernels;
   const band& bd;
   std::size_t centre;
-  const double* z;  // interleaved re, im on the band's coarse grid
+  const double* z;      // interleaved re, im on the band's coarse grid
+  const double* turns;  // e^(2 pi i c t / size) for t < FULL_RATE_BLOCK: re, then im
 
-  /// Makes z from the kept spectrum.
+  /// Makes z from the kept spectrum, and the turns.
   static void make(const take_layout& lay, const band& bd, const double* kept, double* z,
-                   const fft_plan& inverse) {
+                   double* turns, const fft_plan& inverse) {
     const std::size_t coarse = lay.band_steps.coarse_size;
     const std::size_t centre = (bd.first_bin + bd.last_bin) / 2;
     const double inverse_size = 1.0 / static_cast<double>(lay.size);
@@ -290,6 +295,9 @@ struct band_on_grid {
       z[2 * m + 1] = bin[1] * w;
     }
     inverse.run(z);
+    for (std::size_t t = 0; t < FULL_RATE_BLOCK; ++t) {
+      turn(centre, static_cast<std::ptrdiff_t>(t), lay.size, turns[t], turns[FULL_RATE_BLOCK + t]);
+    }
   }
 
   /// The band's full-rate samples from `first` (even) on, a block at a time.
@@ -298,10 +306,7 @@ struct band_on_grid {
         : grid(grid),
           re(grid.lay.band_steps, grid.kernels, grid.z, 2, first),
           im(grid.lay.band_steps, grid.kernels, grid.z + 1, 2, first),
-          position(first) {
-      for (std::size_t t = 0; t < FULL_RATE_BLOCK; ++t)
-        turn(grid.centre, static_cast<std::ptrdiff_t>(t), grid.lay.size, step_re[t], step_im[t]);
-    }
+          position(first) {}
     /// The next `count` (<= FULL_RATE_BLOCK) samples into `out`. The phase
     /// is exact at every multiple of FULL_RATE_BLOCK and turned from there,
     /// so that a sample does not depend on where the work started.
@@ -318,7 +323,7 @@ struct band_on_grid {
         double base_re, base_im;
         turn(grid.centre, block_start, grid.lay.size, base_re, base_im);
         grid.kernels.shift_up(z_re + done, z_im + done, out + done, part, base_re, base_im,
-                              step_re + offset, step_im + offset);
+                              grid.turns + offset, grid.turns + FULL_RATE_BLOCK + offset);
         done += part;
       }
       position += static_cast<std::ptrdiff_t>(even);
@@ -326,7 +331,6 @@ struct band_on_grid {
     const band_on_grid& grid;
     bring_up re, im;
     std::ptrdiff_t position;
-    alignas(32) double step_re[FULL_RATE_BLOCK], step_im[FULL_RATE_BLOCK];
     alignas(32) double z_re[FULL_RATE_BLOCK], z_im[FULL_RATE_BLOCK];
   };
 };
@@ -344,13 +348,13 @@ void intensity_contour(const band_on_grid& grid, std::ptrdiff_t begin, std::ptrd
   const std::ptrdiff_t own_end = std::clamp<std::ptrdiff_t>(end * factor, 0, n);
   const enhance::sample_span span = enhance::full_rate_support(lay.contour_steps, begin, end);
   bring_down down(lay.contour_steps, grid.kernels, begin, end, contour + begin);
-  const std::ptrdiff_t first = span.begin - (span.begin % 2 != 0);
+  const std::ptrdiff_t first = down.first_full_rate();
   auto band = std::make_unique<band_on_grid::samples>(grid, first);
-  alignas(32) double values[FULL_RATE_BLOCK];
   const auto size = static_cast<std::ptrdiff_t>(lay.size);
   for (std::ptrdiff_t position = first; position < span.end;) {
     const auto count =
         static_cast<std::size_t>(std::min<std::ptrdiff_t>(FULL_RATE_BLOCK, span.end - position));
+    double* values = down.room(count);
     band->next(values, count);
     if (kept_band) {
       const std::ptrdiff_t from = std::max(position, own_begin);
@@ -365,9 +369,7 @@ void intensity_contour(const band_on_grid& grid, std::ptrdiff_t begin, std::ptrd
         if (i >= lay.unheard_begin && i < lay.unheard_end) values[t] = 0;
       }
     }
-    const std::size_t skip =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, span.begin - position));
-    down.take(values + skip, count - skip);
+    down.took();
     position += static_cast<std::ptrdiff_t>(count);
   }
 }
@@ -387,28 +389,46 @@ void filter_modulations(const take_layout& lay, double* contour, const fft_plan&
   backward.run(contour);
 }
 
-/// Steps 4d to 4g for the output samples [begin, end) (begin even): adds
-/// band * factor, less the band itself when `less_band`, to `out`. The band
-/// is made again unless step 4b kept it.
+/// Steps 4d to 4g for the output samples [begin, end) (begin even), the
+/// band made again: adds band * factor, less the band itself when
+/// `less_band`, to `out`.
 void add_deepened_band(const band_on_grid& grid, const double* filtered, bool less_band,
-                       std::size_t begin, std::size_t end, const double* kept_band, double* out) {
+                       std::size_t begin, std::size_t end, double* out) {
   const take_layout& lay = grid.lay;
-  std::unique_ptr<band_on_grid::samples> band;
-  if (!kept_band)
-    band = std::make_unique<band_on_grid::samples>(grid, static_cast<std::ptrdiff_t>(begin));
+  auto band = std::make_unique<band_on_grid::samples>(grid, static_cast<std::ptrdiff_t>(begin));
   bring_up power(lay.contour_steps, grid.kernels, filtered, 1, static_cast<std::ptrdiff_t>(begin));
   alignas(32) double values[FULL_RATE_BLOCK], log_power[FULL_RATE_BLOCK];
   for (std::size_t position = begin; position < end; position += FULL_RATE_BLOCK) {
     const std::size_t count = std::min(FULL_RATE_BLOCK, end - position);
-    const double* band_values = values;
-    if (kept_band) {
-      band_values = kept_band + position;
-    } else {
-      band->next(values, count);
-    }
+    band->next(values, count);
     power.next(log_power, count + count % 2);
-    grid.kernels.add_deepened(band_values, log_power, grid.bd.ceiling, less_band ? 1.0 : 0.0,
+    grid.kernels.add_deepened(values, log_power, grid.bd.ceiling, less_band ? 1.0 : 0.0,
                               out + position, count);
+  }
+}
+
+/// Steps 4d to 4g of every band for the output samples [begin, end) (begin
+/// even), from the kept bands (n samples each) and their filtered contours
+/// (`contour_stride` apart), the bands in order for each sample.
+void add_deepened_bands(const take_layout& lay, const vector_kernels& kernels,
+                        const double* kept_bands, const double* contours,
+                        std::size_t contour_stride, std::size_t begin, std::size_t end,
+                        double* out) {
+  std::vector<std::unique_ptr<bring_up>> powers;
+  for (std::size_t b = 0; b < lay.bands.size(); ++b) {
+    powers.push_back(std::make_unique<bring_up>(lay.contour_steps, kernels,
+                                                contours + b * contour_stride, 1,
+                                                static_cast<std::ptrdiff_t>(begin)));
+  }
+  alignas(32) double log_power[FULL_RATE_BLOCK];
+  const double minus = lay.bands_tile ? 1.0 : 0.0;
+  for (std::size_t position = begin; position < end; position += FULL_RATE_BLOCK) {
+    const std::size_t count = std::min(FULL_RATE_BLOCK, end - position);
+    for (std::size_t b = 0; b < lay.bands.size(); ++b) {
+      powers[b]->next(log_power, count + count % 2);
+      kernels.add_deepened(kept_bands + b * lay.n + position, log_power, lay.bands[b].ceiling,
+                           minus, out + position, count);
+    }
   }
 }
 
@@ -430,14 +450,24 @@ void deepen_bands(const take_layout& lay, const double* kept, std::vector<double
   // Two bands' grids: the next band is made while this one's contour is
   // filtered.
   aligned_doubles z[2] = {aligned_doubles(2 * band_coarse), aligned_doubles(2 * band_coarse)};
-  aligned_doubles contour(contour_coarse + 2);
-  // A band's samples within the take, made for step 4b, are kept for step
-  // 4g where they take little memory; a long take's are made again.
-  aligned_doubles kept_band;
-  if (lay.keeps_band) kept_band = aligned_doubles(lay.n);
+  aligned_doubles turns[2] = {aligned_doubles(2 * FULL_RATE_BLOCK),
+                              aligned_doubles(2 * FULL_RATE_BLOCK)};
+  // One contour, or every band's (each on its own 64 bytes, as FFTW's plans
+  // expect), and every band's samples within the take where they are kept.
+  const std::size_t contour_stride = (contour_coarse + 2 + 7) / 8 * 8;
+  const std::size_t band_count = lay.bands.size();
+  aligned_doubles contours(contour_stride * (lay.keeps_bands ? band_count : 1));
+  aligned_doubles kept_bands;
+  if (lay.keeps_bands) kept_bands = aligned_doubles(lay.n * band_count);
+  auto contour_of = [&](std::size_t b) {
+    return contours.data() + (lay.keeps_bands ? b * contour_stride : 0);
+  };
+  auto kept_band_of = [&](std::size_t b) {
+    return lay.keeps_bands ? kept_bands.data() + b * lay.n : nullptr;
+  };
   const fft_plan band_inverse(transform_kind::complex_backward, band_coarse, z[0].data());
-  const fft_plan contour_forward(transform_kind::real_forward, contour_coarse, contour.data());
-  const fft_plan contour_backward(transform_kind::real_backward, contour_coarse, contour.data());
+  const fft_plan contour_forward(transform_kind::real_forward, contour_coarse, contours.data());
+  const fft_plan contour_backward(transform_kind::real_backward, contour_coarse, contours.data());
 
   // Contour samples whose every full-rate sample lies in the unheard padding
   // are 0; the others are shared out.
@@ -463,11 +493,15 @@ void deepen_bands(const take_layout& lay, const double* kept, std::vector<double
 
   worker_team::run(lay.threads, [&](worker_team& team, unsigned index) {
     const unsigned threads = team.size();
-    team.alone(index,
-               [&] { band_on_grid::make(lay, lay.bands[0], kept, z[0].data(), band_inverse); });
+    team.alone(index, [&] {
+      band_on_grid::make(lay, lay.bands[0], kept, z[0].data(), turns[0].data(), band_inverse);
+    });
     for (std::size_t b = 0; b < lay.bands.size(); ++b) {
       const band& bd = lay.bands[b];
-      band_on_grid grid{lay, kernels, bd, (bd.first_bin + bd.last_bin) / 2, z[b % 2].data()};
+      band_on_grid grid{
+          lay, kernels, bd, (bd.first_bin + bd.last_bin) / 2, z[b % 2].data(), turns[b % 2].data()};
+      double* contour = contour_of(b);
+      double* kept_band = kept_band_of(b);
       team.share(index, [&](unsigned i) {
         const std::size_t from = share_start(heard, threads, i, 1);
         const std::size_t to = share_start(heard, threads, i + 1, 1);
@@ -476,28 +510,37 @@ void deepen_bands(const take_layout& lay, const double* kept, std::vector<double
         std::ptrdiff_t begin = heard_sample(from);
         const std::ptrdiff_t end = heard_sample(to - 1) + 1;
         if (begin < silent_begin && end > silent_end) {
-          intensity_contour(grid, begin, silent_begin, contour.data(), kept_band.data());
+          intensity_contour(grid, begin, silent_begin, contour, kept_band);
           begin = silent_end;
         }
-        intensity_contour(grid, begin, end, contour.data(), kept_band.data());
+        intensity_contour(grid, begin, end, contour, kept_band);
       });
       // The last thread makes the next band while the first filters this one's contour.
       team.share(index, [&](unsigned i) {
         if (i == 0) {
-          std::fill(contour.data() + silent_begin, contour.data() + silent_end, 0.0);
-          filter_modulations(lay, contour.data(), contour_forward, contour_backward);
+          std::fill(contour + silent_begin, contour + silent_end, 0.0);
+          filter_modulations(lay, contour, contour_forward, contour_backward);
         }
         if (i == threads - 1 && b + 1 < lay.bands.size())
-          band_on_grid::make(lay, lay.bands[b + 1], kept, z[(b + 1) % 2].data(), band_inverse);
+          band_on_grid::make(lay, lay.bands[b + 1], kept, z[(b + 1) % 2].data(),
+                             turns[(b + 1) % 2].data(), band_inverse);
       });
+      if (lay.keeps_bands) continue;
       team.share(index, [&](unsigned i) {
         const std::size_t from = share_start(lay.n, threads, i, FULL_RATE_BLOCK);
         const std::size_t to = share_start(lay.n, threads, i + 1, FULL_RATE_BLOCK);
-        if (from < to)
-          add_deepened_band(grid, contour.data(), lay.bands_tile, from, to, kept_band.data(),
-                            out.data());
+        if (from < to) add_deepened_band(grid, contour, lay.bands_tile, from, to, out.data());
       });
     }
+    if (!lay.keeps_bands) return;
+    team.share(index, [&](unsigned i) {
+      const std::size_t from = share_start(lay.n, threads, i, FULL_RATE_BLOCK);
+      const std::size_t to = share_start(lay.n, threads, i + 1, FULL_RATE_BLOCK);
+      if (from < to) {
+        add_deepened_bands(lay, kernels, kept_bands.data(), contours.data(), contour_stride, from,
+                           to, out.data());
+      }
+    });
   });
 }
 

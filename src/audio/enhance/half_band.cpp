@@ -160,6 +160,7 @@ bring_down::bring_down(const rate_steps& steps, const vector_kernels& kernels,
     : steps_(steps),
       kernels_(kernels),
       coarse_begin_(coarse_begin),
+      coarse_end_(coarse_end),
       out_(out),
       levels_(steps.halvings.size()),
       next_out_(steps.halvings.size()),
@@ -173,16 +174,28 @@ bring_down::bring_down(const rate_steps& steps, const vector_kernels& kernels,
     end = 2 * end + 2 * k - 2;
     levels_[s].begin = begin;
   }
+  first_full_rate_ = even_below(begin);
+  (levels_.empty() ? unchanged_ : levels_[0]).begin = first_full_rate_;
+}
+
+double* bring_down::room(std::size_t count) {
+  return (levels_.empty() ? unchanged_ : levels_[0]).extend(count);
+}
+
+void bring_down::took() {
+  if (!levels_.empty()) {
+    halve_available(0);
+    return;
+  }
+  const std::ptrdiff_t from = std::max(unchanged_.begin, coarse_begin_);
+  const std::ptrdiff_t to = std::min(unchanged_.end(), coarse_end_);
+  if (from < to) std::copy(unchanged_.at(from), unchanged_.at(to), out_ + (from - coarse_begin_));
+  unchanged_.drop_before(unchanged_.end());
 }
 
 void bring_down::take(const double* samples, std::size_t count) {
-  if (levels_.empty()) {
-    std::copy(samples, samples + count, out_);
-    out_ += count;
-    return;
-  }
-  std::copy(samples, samples + count, levels_[0].extend(count));
-  halve_available(0);
+  std::copy(samples, samples + count, room(count));
+  took();
 }
 
 void bring_down::halve_available(std::size_t level) {

@@ -86,12 +86,18 @@ class bring_up {
 
 /// Brings a full-rate signal, given in order, down to the coarse grid, making
 /// the coarse samples [coarse_begin, coarse_end) into `out`. It takes the
-/// full-rate samples full_rate_support(steps, coarse_begin, coarse_end).
+/// full-rate samples from first_full_rate() (even, at or just before the
+/// begin of full_rate_support(steps, coarse_begin, coarse_end)) to that
+/// span's end, written straight into its own buffer.
 class bring_down {
  public:
   bring_down(const rate_steps& steps, const vector_kernels& kernels, std::ptrdiff_t coarse_begin,
              std::ptrdiff_t coarse_end, double* out);
-  /// The next `count` full-rate samples.
+  std::ptrdiff_t first_full_rate() const { return first_full_rate_; }
+  /// Where the next `count` full-rate samples go; took() once they are there.
+  double* room(std::size_t count);
+  void took();
+  /// The next `count` full-rate samples, copied in.
   void take(const double* samples, std::size_t count);
 
  private:
@@ -99,8 +105,9 @@ class bring_down {
 
   const rate_steps& steps_;
   const vector_kernels& kernels_;
-  std::ptrdiff_t coarse_begin_;
+  std::ptrdiff_t coarse_begin_, coarse_end_, first_full_rate_;
   double* out_;
+  level_samples unchanged_;               // the input when the rate is not changed
   std::vector<level_samples> levels_;     // the input of each halving
   std::vector<std::ptrdiff_t> next_out_;  // the next sample each halving makes
   std::vector<std::ptrdiff_t> end_out_;   // where each halving stops

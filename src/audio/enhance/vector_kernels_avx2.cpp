@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #include <sleef.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/enhance/vector_kernels.h"
@@ -189,25 +190,40 @@ void log_intensity_avx2(const double* band, double* out, std::size_t count) {
 void add_deepened_avx2(const double* band, const double* log_power, double ceiling, double minus,
                        double* sum, std::size_t count) {
   const __m256d c = _mm256_set1_pd(ceiling), m = _mm256_set1_pd(minus);
-  auto four = [&](__m256d b, __m256d log_p, __m256d s) {
-    __m256d power = Sleef_expd4_u10avx2(log_p);
-    __m256d factor = _mm256_div_pd(_mm256_mul_pd(power, c), _mm256_add_pd(power, c));
-    return _mm256_add_pd(s, _mm256_mul_pd(b, _mm256_sub_pd(factor, m)));
-  };
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    _mm256_storeu_pd(sum + i, four(_mm256_loadu_pd(band + i), _mm256_loadu_pd(log_power + i),
-                                   _mm256_loadu_pd(sum + i)));
-  }
-  if (i < count) {
-    alignas(32) double b[4] = {}, log_p[4] = {}, s[4] = {};
-    for (std::size_t t = i; t < count; ++t) {
-      b[t - i] = band[t];
-      log_p[t - i] = log_power[t];
-      s[t - i] = sum[t];
+  // The exponentials of a stretch first, then the arithmetic in a loop of
+  // its own, so that the divisions follow one another without waiting.
+  constexpr std::size_t STRETCH = 256;
+  alignas(32) double power[STRETCH];
+  for (std::size_t start = 0; start < count; start += STRETCH) {
+    const std::size_t length = std::min(STRETCH, count - start);
+    const std::size_t whole = length / 4 * 4;
+    for (std::size_t i = 0; i < whole; i += 4)
+      _mm256_store_pd(power + i, Sleef_expd4_u10avx2(_mm256_loadu_pd(log_power + start + i)));
+    if (whole < length) {
+      alignas(32) double rest[4] = {};
+      for (std::size_t t = whole; t < length; ++t) rest[t - whole] = log_power[start + t];
+      _mm256_store_pd(power + whole, Sleef_expd4_u10avx2(_mm256_load_pd(rest)));
     }
-    _mm256_store_pd(s, four(_mm256_load_pd(b), _mm256_load_pd(log_p), _mm256_load_pd(s)));
-    for (std::size_t t = i; t < count; ++t) sum[t] = s[t - i];
+    auto four = [&](__m256d b, __m256d p, __m256d s) {
+      __m256d factor = _mm256_div_pd(_mm256_mul_pd(p, c), _mm256_add_pd(p, c));
+      return _mm256_add_pd(s, _mm256_mul_pd(b, _mm256_sub_pd(factor, m)));
+    };
+    const double* b = band + start;
+    double* s = sum + start;
+    for (std::size_t i = 0; i < whole; i += 4) {
+      _mm256_storeu_pd(
+          s + i, four(_mm256_loadu_pd(b + i), _mm256_load_pd(power + i), _mm256_loadu_pd(s + i)));
+    }
+    if (whole < length) {
+      alignas(32) double b_rest[4] = {}, s_rest[4] = {};
+      for (std::size_t t = whole; t < length; ++t) {
+        b_rest[t - whole] = b[t];
+        s_rest[t - whole] = s[t];
+      }
+      _mm256_store_pd(s_rest, four(_mm256_load_pd(b_rest), _mm256_load_pd(power + whole),
+                                   _mm256_load_pd(s_rest)));
+      for (std::size_t t = whole; t < length; ++t) s[t] = s_rest[t - whole];
+    }
   }
 }
 

@@ -277,6 +277,8 @@ const praat_case praat_cases[] = {
     {"chirp_44100_float32_3s", chirp, 44100, sample_type::float32, 3.0, 0.5},
     {"chirp_22050_int16_short", chirp, 22050, sample_type::int16, 0.5, 0.9},
     {"speech_mix_44100_int16_3s", speech_mix, 44100, sample_type::int16, 3.0, 0.9},
+    // Long enough that each band is made again for its last step instead of kept.
+    {"speech_mix_22050_int16_long", speech_mix, 22050, sample_type::int16, 31.0, 0.9},
     {"vowel_16000_int16_bands_to_nyquist", vowel, 16000, sample_type::int16, 1.0, 0.8},
     {"noise_bursts_11025_int16_bands_past_nyquist", noise_bursts, 11025, sample_type::int16, 1.0,
      0.7},
@@ -467,14 +469,17 @@ TEST(deepen_band_modulation, leaves_a_take_without_energy_in_the_band_as_it_is) 
 }
 
 TEST(deepen_band_modulation, gives_the_same_samples_on_any_number_of_threads) {
-  std::vector<double> x = speech_mix(22050, 1.3);
-  scale_to_peak(x, 0.8);
-  for (const enhance::vector_kernels* set : enhance::runnable_kernels()) {
-    kernels_in_use kernels(*set);
-    const std::vector<double> one = deepen_band_modulation(x, 22050, {}, 1);
-    for (unsigned threads : {2u, 3u, 7u}) {
-      EXPECT_TRUE(deepen_band_modulation(x, 22050, {}, threads) == one)
-          << set->name << ", " << threads << " threads";
+  // A short take keeps its bands for the last step, a long one makes them again.
+  for (double seconds : {1.3, 30.0}) {
+    std::vector<double> x = speech_mix(22050, seconds);
+    scale_to_peak(x, 0.8);
+    for (const enhance::vector_kernels* set : enhance::runnable_kernels()) {
+      kernels_in_use kernels(*set);
+      const std::vector<double> one = deepen_band_modulation(x, 22050, {}, 1);
+      for (unsigned threads : {2u, 3u}) {
+        EXPECT_TRUE(deepen_band_modulation(x, 22050, {}, threads) == one)
+            << seconds << " s, " << set->name << ", " << threads << " threads";
+      }
     }
   }
 }

@@ -70,7 +70,7 @@ TEST_F(half_band_steps, bring_down_gives_the_coarse_samples_from_the_span_it_nam
     const sample_span span = full_rate_support(steps, c.begin, c.end);
     std::vector<double> coarse(static_cast<std::size_t>(c.end - c.begin), NAN);
     bring_down down(steps, portable_kernels(), c.begin, c.end, coarse.data());
-    for (std::ptrdiff_t i = span.begin; i < span.end;) {
+    for (std::ptrdiff_t i = down.first_full_rate(); i < span.end;) {
       const std::ptrdiff_t piece = std::min<std::ptrdiff_t>(7, span.end - i);
       std::vector<double> x;
       for (std::ptrdiff_t t = 0; t < piece; ++t) x.push_back(narrow_signal(i + t));
