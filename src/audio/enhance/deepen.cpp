@@ -136,7 +136,7 @@ struct take_layout {
   std::vector<double> modulation_filter;  // per coarse bin, with the inverse transform's scale
   // The padding after the take, far enough from both of its ends, has no
   // say in the take's filtered contour (the modulation filter's response has
-  // died away by 1e-21 there): its contour is left at 0.
+  // died away by 1e-10 there): its contour is left at 0.
   std::size_t unheard_begin, unheard_end;
   bool keeps_bands;  // see LARGEST_KEPT_BANDS
 };
@@ -170,7 +170,9 @@ take_layout lay_out(std::size_t n, double rate, const deepen_settings& settings,
 
   // The modulation filter keeps nothing above `kept_hz`: its gain there is
   // below 1e-21. Its response in time, a difference of two Gaussians, is
-  // below 1e-21 of its peak from `reach_seconds` on.
+  // below 1e-10 of its peak from `reach_seconds` on: a contour of some 70
+  // units (step 4d's five times 14 natural-log units) there changes the
+  // take's by less than 1e-8, far below a 16-bit step.
   const double alpha = std::sqrt(std::log(2.0));
   const double fastest = std::max(settings.fast_modulation_hz, settings.slow_modulation_hz);
   const double slowest = std::min(settings.fast_modulation_hz, settings.slow_modulation_hz);
@@ -187,7 +189,7 @@ take_layout lay_out(std::size_t n, double rate, const deepen_settings& settings,
     lay.modulation_filter.push_back(5 * h / static_cast<double>(coarse));
   }
 
-  const double reach_seconds = 7 * alpha / (std::numbers::pi * slowest);
+  const double reach_seconds = 4.8 * alpha / (std::numbers::pi * slowest);
   // A margin of the half-band filters' reach too, at their coarsest.
   const double margin =
       std::ceil(reach_seconds * rate) + 64.0 * static_cast<double>(lay.size / coarse);
