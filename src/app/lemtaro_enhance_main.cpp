@@ -174,13 +174,14 @@ outcome enhance_take(const std::string& take, const std::string& band,
 }
 
 /// "lemtaro-enhance: 12 of 200 takes done" over and over on one line, while
-/// standard error is a terminal.
+/// standard error is a terminal and the work has taken a second or more.
 class progress_line {
  public:
   explicit progress_line(std::size_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
   void update(std::size_t done) {
     if (!shown_) return;
     auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1)) return;
     if (done < total_ && now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
     std::cerr << "\rlemtaro-enhance: " << done << " of " << total_ << " takes done\033[K"
@@ -196,7 +197,7 @@ class progress_line {
  private:
   std::size_t total_;
   bool shown_, visible_ = false;
-  std::chrono::steady_clock::time_point last_{};
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
 };
 
 int real_main(const std::vector<std::string>& args) {
