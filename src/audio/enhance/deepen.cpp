@@ -215,8 +215,9 @@ std::uint64_t bytes_needed(const take_layout& lay) {
   const std::uint64_t per_thread = std::uint64_t{2} << 20;
   const std::uint64_t kept_bands =
       lay.keeps_bands ? (double_bytes * lay.n + contour) * lay.bands.size() : 0;
+  const std::uint64_t grids = lay.keeps_bands ? std::max(2u, lay.threads) : 2;
   return std::max(spectrum + spectrum_plan + kept,
-                  kept + 2 * (band + contour) + kept_bands + per_thread * lay.threads);
+                  kept + grids * band + 2 * contour + kept_bands + per_thread * lay.threads);
 }
 
 // --- Steps 1 and 3: the spectrum, and the part outside the enhanced band -------------
@@ -449,11 +450,13 @@ void deepen_bands(const take_layout& lay, const double* kept, std::vector<double
   const vector_kernels& kernels = enhance::active_kernels();
   const std::size_t band_coarse = lay.band_steps.coarse_size;
   const std::size_t contour_coarse = lay.contour_steps.coarse_size;
-  // Two bands' grids: the next band is made while this one's contour is
-  // filtered.
-  aligned_doubles z[2] = {aligned_doubles(2 * band_coarse), aligned_doubles(2 * band_coarse)};
-  aligned_doubles turns[2] = {aligned_doubles(2 * FULL_RATE_BLOCK),
-                              aligned_doubles(2 * FULL_RATE_BLOCK)};
+  // A band's grid for each thread where the threads make whole bands;
+  // otherwise two, the next band made while this one's contour is filtered.
+  std::vector<aligned_doubles> z, turns;
+  for (unsigned g = 0; g < (lay.keeps_bands ? lay.threads : 2); ++g) {
+    z.emplace_back(2 * band_coarse);
+    turns.emplace_back(2 * FULL_RATE_BLOCK);
+  }
   // One contour, or every band's (each on its own 64 bytes, as FFTW's plans
   // expect), and every band's samples within the take where they are kept.
   const std::size_t contour_stride = (contour_coarse + 2 + 7) / 8 * 8;
@@ -493,56 +496,81 @@ void deepen_bands(const take_layout& lay, const double* kept, std::vector<double
     return index < silent_begin ? index : index + (silent_end - silent_begin);
   };
 
+  // Steps 4a to 4b for the heard contour samples [from, to): one run on
+  // either side of the silent ones.
+  auto make_contour = [&](const band_on_grid& grid, std::size_t from, std::size_t to,
+                          double* contour, double* kept_band) {
+    if (from == to) return;
+    std::ptrdiff_t begin = heard_sample(from);
+    const std::ptrdiff_t end = heard_sample(to - 1) + 1;
+    if (begin < silent_begin && end > silent_end) {
+      intensity_contour(grid, begin, silent_begin, contour, kept_band);
+      begin = silent_end;
+    }
+    intensity_contour(grid, begin, end, contour, kept_band);
+  };
+  auto filter_contour = [&](double* contour) {
+    std::fill(contour + silent_begin, contour + silent_end, 0.0);
+    filter_modulations(lay, contour, contour_forward, contour_backward);
+  };
+  auto grid_of = [&](std::size_t b, std::size_t g) {
+    const band& bd = lay.bands[b];
+    return band_on_grid{lay,         kernels,        bd, (bd.first_bin + bd.last_bin) / 2,
+                        z[g].data(), turns[g].data()};
+  };
+
+  if (lay.keeps_bands) {
+    // Each thread makes whole bands, steps 4a to 4d, and then all share
+    // steps 4e to 4g of every band by time: the threads seldom wait for one
+    // another, which counts on a busy machine.
+    worker_team::run(lay.threads, [&](worker_team& team, unsigned index) {
+      const unsigned threads = team.size();
+      team.share(index, [&](unsigned i) {
+        for (std::size_t b = i; b < band_count; b += threads) {
+          band_on_grid::make(lay, lay.bands[b], kept, z[i].data(), turns[i].data(), band_inverse);
+          make_contour(grid_of(b, i), 0, heard, contour_of(b), kept_band_of(b));
+          filter_contour(contour_of(b));
+        }
+      });
+      team.share(index, [&](unsigned i) {
+        const std::size_t from = share_start(lay.n, threads, i, FULL_RATE_BLOCK);
+        const std::size_t to = share_start(lay.n, threads, i + 1, FULL_RATE_BLOCK);
+        if (from < to) {
+          add_deepened_bands(lay, kernels, kept_bands.data(), contours.data(), contour_stride, from,
+                             to, out.data());
+        }
+      });
+    });
+    return;
+  }
+
+  // A long take: every step of a band shared by time, one band after another.
   worker_team::run(lay.threads, [&](worker_team& team, unsigned index) {
     const unsigned threads = team.size();
     team.alone(index, [&] {
       band_on_grid::make(lay, lay.bands[0], kept, z[0].data(), turns[0].data(), band_inverse);
     });
-    for (std::size_t b = 0; b < lay.bands.size(); ++b) {
-      const band& bd = lay.bands[b];
-      band_on_grid grid{
-          lay, kernels, bd, (bd.first_bin + bd.last_bin) / 2, z[b % 2].data(), turns[b % 2].data()};
+    for (std::size_t b = 0; b < band_count; ++b) {
+      const band_on_grid grid = grid_of(b, b % 2);
       double* contour = contour_of(b);
-      double* kept_band = kept_band_of(b);
       team.share(index, [&](unsigned i) {
-        const std::size_t from = share_start(heard, threads, i, 1);
-        const std::size_t to = share_start(heard, threads, i + 1, 1);
-        if (from == to) return;
-        // A share may span the silent samples: one run on either side.
-        std::ptrdiff_t begin = heard_sample(from);
-        const std::ptrdiff_t end = heard_sample(to - 1) + 1;
-        if (begin < silent_begin && end > silent_end) {
-          intensity_contour(grid, begin, silent_begin, contour, kept_band);
-          begin = silent_end;
-        }
-        intensity_contour(grid, begin, end, contour, kept_band);
+        make_contour(grid, share_start(heard, threads, i, 1), share_start(heard, threads, i + 1, 1),
+                     contour, nullptr);
       });
       // The last thread makes the next band while the first filters this one's contour.
       team.share(index, [&](unsigned i) {
-        if (i == 0) {
-          std::fill(contour + silent_begin, contour + silent_end, 0.0);
-          filter_modulations(lay, contour, contour_forward, contour_backward);
-        }
-        if (i == threads - 1 && b + 1 < lay.bands.size())
+        if (i == 0) filter_contour(contour);
+        if (i == threads - 1 && b + 1 < band_count) {
           band_on_grid::make(lay, lay.bands[b + 1], kept, z[(b + 1) % 2].data(),
                              turns[(b + 1) % 2].data(), band_inverse);
+        }
       });
-      if (lay.keeps_bands) continue;
       team.share(index, [&](unsigned i) {
         const std::size_t from = share_start(lay.n, threads, i, FULL_RATE_BLOCK);
         const std::size_t to = share_start(lay.n, threads, i + 1, FULL_RATE_BLOCK);
         if (from < to) add_deepened_band(grid, contour, lay.bands_tile, from, to, out.data());
       });
     }
-    if (!lay.keeps_bands) return;
-    team.share(index, [&](unsigned i) {
-      const std::size_t from = share_start(lay.n, threads, i, FULL_RATE_BLOCK);
-      const std::size_t to = share_start(lay.n, threads, i + 1, FULL_RATE_BLOCK);
-      if (from < to) {
-        add_deepened_bands(lay, kernels, kept_bands.data(), contours.data(), contour_stride, from,
-                           to, out.data());
-      }
-    });
   });
 }
 

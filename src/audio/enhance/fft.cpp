@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -72,6 +73,8 @@ void aligned_doubles::release::operator()(double* p) const { std::free(p); }
 
 aligned_doubles::aligned_doubles(std::size_t count) : count_(count) {
   constexpr std::size_t alignment = 64;
+  if (count > (std::numeric_limits<std::size_t>::max() - alignment) / sizeof(double))
+    throw std::bad_alloc();
   std::size_t bytes =
       (std::max<std::size_t>(count, 1) * sizeof(double) + alignment - 1) / alignment * alignment;
   values_.reset(static_cast<double*>(std::aligned_alloc(alignment, bytes)));
