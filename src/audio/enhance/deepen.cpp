@@ -1,8 +1,14 @@
-// "Deepen band modulation", step by step as Praat computes it (numbered as
-// in docs of the enhanced copy): the spectrum of the take, the part outside
-// the enhanced band kept as it is, and each one-Bark band inside it deepened
-// by its own slow-to-fast intensity modulation. The transforms, the changes
-// of rate and the per-sample loops are parts this file calls.
+// "Deepen band modulation", step by step as Praat computes it:
+//   1. the spectrum of the take padded with zeros to a power of two;
+//   2. pass-band weights with Hann edges, and stop-band weights 1 minus them;
+//   3. the output started as the part outside the enhanced band;
+//   4. for each one-Bark band inside it: a. the band alone, b. its intensity
+//      in dB, c. that filtered to its slow-to-fast modulations, d. as power,
+//      e. the band's ceiling, f. the factor 1 / (1 / power + 1 / ceiling),
+//      g. the band times the factor added to the output;
+//   5. the output levelled to a peak of 0.99 (by a capped gain).
+// The transforms, the changes of rate, the per-sample loops and the threads
+// are parts this file calls.
 
 #include "audio/enhance/deepen.h"
 
