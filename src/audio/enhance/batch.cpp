@@ -1,13 +1,17 @@
 #include "audio/enhance/batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "audio/take_path.h"
 
@@ -26,16 +30,40 @@ bool is_band_file(const std::string& path) {
   return ends_with(fs::path(path).filename().string(), BAND_SUFFIX);
 }
 
-/// The same file, existing or not: the canonical paths agree, or both exist
-/// and are one file (a hard or symbolic link).
-bool same_file(const std::string& a, const std::string& b) {
+/// What makes a path one file: where it leads once links are followed (as
+/// far as it exists), and the file it names if it exists (a hard link has
+/// another path to the same device and inode).
+struct file_key {
+  std::string path;
+  std::optional<std::pair<std::uintmax_t, std::uintmax_t>> device_and_inode;
+};
+
+file_key key_of(const std::string& path) {
   std::error_code error;
-  if (fs::equivalent(a, b, error) && !error) return true;
-  const fs::path canonical_a = fs::weakly_canonical(a, error);
-  if (error) return false;
-  const fs::path canonical_b = fs::weakly_canonical(b, error);
-  return !error && canonical_a == canonical_b;
+  file_key key{fs::weakly_canonical(path, error).string(), std::nullopt};
+  if (error) key.path = fs::absolute(path, error).lexically_normal().string();
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) key.device_and_inode = {status.st_dev, status.st_ino};
+  return key;
 }
+
+/// The index of the file among `keys` that is `key`, if any.
+struct file_index {
+  std::map<std::string, std::size_t> by_path;
+  std::map<std::pair<std::uintmax_t, std::uintmax_t>, std::size_t> by_inode;
+
+  void add(const file_key& key, std::size_t index) {
+    by_path.emplace(key.path, index);
+    if (key.device_and_inode) by_inode.emplace(*key.device_and_inode, index);
+  }
+  std::optional<std::size_t> find(const file_key& key) const {
+    if (auto it = by_path.find(key.path); it != by_path.end()) return it->second;
+    if (key.device_and_inode) {
+      if (auto it = by_inode.find(*key.device_and_inode); it != by_inode.end()) return it->second;
+    }
+    return std::nullopt;
+  }
+};
 
 }  // namespace
 
@@ -69,19 +97,21 @@ std::vector<batch_input> collect_inputs(const std::vector<std::string>& args) {
 std::vector<std::string> band_files_for(const std::vector<std::string>& takes,
                                         const std::optional<std::string>& out_path) {
   std::vector<std::string> bands;
-  for (const std::string& take : takes) bands.push_back(out_path ? *out_path : band_path(take));
+  file_index take_files, band_files;
+  for (std::size_t j = 0; j < takes.size(); ++j) take_files.add(key_of(takes[j]), j);
   for (std::size_t i = 0; i < takes.size(); ++i) {
-    for (std::size_t j = 0; j < takes.size(); ++j) {
-      if (same_file(bands[i], takes[j])) {
-        throw batch_refusal(
-            (out_path ? "-o " + *out_path : "the band file " + bands[i] + " of " + takes[i]) +
-            " would write over the take " + takes[j]);
-      }
-      if (j > i && same_file(bands[i], bands[j])) {
-        throw batch_refusal(takes[i] + " and " + takes[j] + " would both write the band file " +
-                            bands[i]);
-      }
+    bands.push_back(out_path ? *out_path : band_path(takes[i]));
+    const file_key band = key_of(bands[i]);
+    if (auto take = take_files.find(band)) {
+      throw batch_refusal(
+          (out_path ? "-o " + *out_path : "the band file " + bands[i] + " of " + takes[i]) +
+          " would write over the take " + takes[*take]);
     }
+    if (auto earlier = band_files.find(band)) {
+      throw batch_refusal(takes[*earlier] + " and " + takes[i] +
+                          " would both write the band file " + bands[*earlier]);
+    }
+    band_files.add(band, i);
   }
   return bands;
 }
