@@ -210,6 +210,10 @@ int real_main(const std::vector<std::string>& args) {
       return 0;
     }
     inputs = lemtaro::enhance::collect_inputs(o.inputs);
+    if (inputs.empty()) {
+      std::cerr << "lemtaro-enhance: nothing done: no takes in the folders given\n";
+      return 2;
+    }
     std::size_t takes = 0;
     for (const auto& input : inputs) takes += !input.skipped;
     if (o.out_path && takes != 1) throw usage_error("-o works with one take only");

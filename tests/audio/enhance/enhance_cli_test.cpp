@@ -305,6 +305,13 @@ TEST_F(enhance_cli, a_folder_stands_for_the_takes_in_it_and_below_it_in_path_ord
   EXPECT_EQ(read_band(dir.path / "study/a/deeper/S01_L_1_band.wav", rate),
             expected_band(dir.path / "study/a/deeper/S01_L_1.wav"));
   EXPECT_EQ(rate, 16000);
+
+  fs::create_directories(dir.path / "empty/inner");
+  write_file(dir.path / "empty/inner/notes.txt", "not a take");
+  r = enhance(dir.path, {"empty"});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "lemtaro-enhance: nothing done: no takes in the folders given\n");
 }
 
 TEST_F(enhance_cli, takes_done_side_by_side_are_reported_in_the_order_given) {
