@@ -158,13 +158,16 @@ void compare_with_praat(const std::string& praat, const fs::path& dir, double se
   double first = std::chrono::duration<double>(clock_type::now() - first_start).count();
   timing engine =
       time_runs(engine_runs, [&] { lemtaro::enhance_for_band_file(samples, take_rate); });
+  timing one_thread =
+      time_runs(engine_runs, [&] { lemtaro::enhance_for_band_file(samples, take_rate, {}, 1); });
   double reference = praat_seconds(praat, dir, take, praat_runs);
 
   std::printf(
-      "%4.0f s take at %d Hz: engine %8.1f ms (median %.1f ms, first call %.1f ms), "
-      "Praat %8.1f ms: engine %.1fx faster than Praat (goal >= 10x)\n",
-      seconds, rate, ms(engine.best), ms(engine.median), ms(first), ms(reference),
-      reference / engine.median);
+      "%4.0f s take at %d Hz: engine %8.1f ms (median %.1f ms, first call %.1f ms; on one "
+      "thread %.1f ms, median %.1f ms), Praat %8.1f ms: engine %.1fx faster than Praat "
+      "(goal >= 10x)\n",
+      seconds, rate, ms(engine.best), ms(engine.median), ms(first), ms(one_thread.best),
+      ms(one_thread.median), ms(reference), reference / engine.median);
 }
 
 void time_pipeline(const std::string& praat, const fs::path& dir) {

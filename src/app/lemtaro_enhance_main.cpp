@@ -1,30 +1,46 @@
 // lemtaro-enhance: makes the band file of each take given, as the program's
 // enhanced playback does, for researchers working outside the program.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "audio/enhance_batch.h"
 #include "audio/enhance/deepen.h"
-#include "audio/take_path.h"
 #include "audio/wav_file.h"
 
 namespace {
 
-constexpr const char* usage_text =
-    "usage: lemtaro-enhance [options] TAKE.wav...\n"
+constexpr const char* USAGE_TEXT =
+    "usage: lemtaro-enhance [options] TAKE.wav|FOLDER...\n"
     "\n"
     "Writes the band file of each take beside it (wav/0_L_5.wav gives\n"
     "wav/0_L_5_band.wav): \"Deepen band modulation\" over the take, levelled and\n"
-    "saved as 16-bit PCM WAV at the take's rate.\n"
+    "saved as 16-bit PCM WAV at the take's rate. A folder stands for the takes\n"
+    "(*.wav) in it and below it, in the order of their paths; band files\n"
+    "(*_band.wav) are never taken as takes, and one named on the command line\n"
+    "is skipped with a line saying so. Several takes are enhanced at once, and\n"
+    "their lines come in the order of the takes.\n"
+    "\n"
+    "Nothing is done when a band file would write over a take (-o naming a\n"
+    "take, or a link to one) or two takes would write the same band file. A\n"
+    "take whose enhanced band starts at or above its Nyquist frequency (half\n"
+    "its rate) is not enhanced. The exit status is 0 when every take was\n"
+    "enhanced, 1 when some were not, and 2 when nothing was done.\n"
     "\n"
     "options:\n"
     "  -o OUT.wav               write the band file here (one take only)\n"
+    "  -j N, --jobs N           enhance N takes at once (default: one for each core)\n"
     "  --enhancement-db DB      enhancement (default 20)\n"
     "  --from HZ                lower edge of the enhanced band (default 3000)\n"
     "  --to HZ                  upper edge of the enhanced band (default 8000)\n"
@@ -41,7 +57,8 @@ struct usage_error : std::runtime_error {
 struct options {
   lemtaro::deepen_settings settings;
   std::optional<std::string> out_path;
-  std::vector<std::string> takes;
+  std::vector<std::string> inputs;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   bool help = false;
 };
 
@@ -54,6 +71,13 @@ double parse_number(const std::string& option, const std::string& text) {
     throw usage_error(option + " needs a number, not \"" + text + "\"");
   }
   return value;
+}
+
+unsigned parse_jobs(const std::string& option, const std::string& text) {
+  const double value = parse_number(option, text);
+  if (value < 1 || value > 1024 || value != std::floor(value))
+    throw usage_error(option + " needs a whole number from 1 to 1024, not \"" + text + "\"");
+  return static_cast<unsigned>(value);
 }
 
 options parse_options(const std::vector<std::string>& args) {
@@ -70,30 +94,34 @@ options parse_options(const std::vector<std::string>& args) {
       {"--fast", &lemtaro::deepen_settings::fast_modulation_hz},
       {"--smoothing", &lemtaro::deepen_settings::band_smoothing_hz},
   };
-  bool only_takes = false;
+  bool only_inputs = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (only_takes || arg.empty() || arg[0] != '-' || arg == "-") {
-      o.takes.push_back(arg);
+    if (only_inputs || arg.empty() || arg[0] != '-' || arg == "-") {
+      o.inputs.push_back(arg);
       continue;
     }
     if (arg == "--") {
-      only_takes = true;
+      only_inputs = true;
       continue;
     }
     if (arg == "-h" || arg == "--help") {
       o.help = true;
       continue;
     }
-    // Every other option takes a value, as "--from 3000" or "--from=3000".
+    // Every other option takes a value, as "--from 3000", "--from=3000" or "-j2".
     std::string name = arg, value;
     bool has_value = false;
     if (auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
       has_value = true;
+    } else if (arg.size() > 2 && arg[1] != '-' && (arg[1] == 'j' || arg[1] == 'o')) {
+      name = arg.substr(0, 2);
+      value = arg.substr(2);
+      has_value = true;
     }
-    bool known = name == "-o";
+    bool known = name == "-o" || name == "-j" || name == "--jobs";
     for (const numeric& n : numerics) known = known || name == n.name;
     if (!known) throw usage_error("unknown option " + name);
     if (!has_value) {
@@ -102,15 +130,15 @@ options parse_options(const std::vector<std::string>& args) {
     }
     if (name == "-o") {
       o.out_path = value;
-      continue;
+    } else if (name == "-j" || name == "--jobs") {
+      o.jobs = parse_jobs(name, value);
     }
     for (const numeric& n : numerics) {
       if (name == n.name) o.settings.*n.field = parse_number(name, value);
     }
   }
   if (o.help) return o;
-  if (o.takes.empty()) throw usage_error("no take given");
-  if (o.out_path && o.takes.size() > 1) throw usage_error("-o works with one take only");
+  if (o.inputs.empty()) throw usage_error("no take given");
   try {
     lemtaro::check_deepen_settings(o.settings);
   } catch (const std::invalid_argument& e) {
@@ -119,40 +147,127 @@ options parse_options(const std::vector<std::string>& args) {
   return o;
 }
 
-void enhance_take(const std::string& take, const std::string& band,
-                  const lemtaro::deepen_settings& settings) {
-  int rate = 0;
-  std::vector<double> samples = lemtaro::read_wav_real(take, rate);
-  std::vector<double> enhanced = lemtaro::enhance_for_band_file(samples, rate, settings);
-  lemtaro::write_wav_pcm16(band, enhanced, rate);
+/// What became of one input: a line for the output or one for errors.
+struct outcome {
+  bool failed = false;
+  std::string line;
+};
+
+outcome enhance_take(const std::string& take, const std::string& band,
+                     const lemtaro::deepen_settings& settings, unsigned engine_threads) {
+  try {
+    int rate = 0;
+    std::vector<double> samples = lemtaro::read_wav_real(take, rate);
+    if (auto why = lemtaro::enhance::band_beyond_nyquist(settings, rate))
+      return {true, take + ": " + *why};
+    std::vector<double> enhanced =
+        lemtaro::enhance_for_band_file(samples, rate, settings, engine_threads);
+    samples = {};  // the take's memory back before the file is written
+    lemtaro::write_wav_pcm16(band, enhanced, rate);
+    return {false, take + " -> " + band};
+  } catch (const std::exception& e) {
+    // File errors name the file already; others get the take's name.
+    std::string message = e.what();
+    if (message.find(take) == std::string::npos) message = take + ": " + message;
+    return {true, message};
+  }
 }
+
+/// "lemtaro-enhance: 12 of 200 takes done" over and over on one line, while
+/// standard error is a terminal and the work has taken a second or more.
+class progress_line {
+ public:
+  explicit progress_line(std::size_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+  void update(std::size_t done) {
+    if (!shown_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1)) return;
+    if (done < total_ && now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    std::cerr << "\rlemtaro-enhance: " << done << " of " << total_ << " takes done\033[K"
+              << std::flush;
+    visible_ = true;
+  }
+  /// Clears the line before another line is written.
+  void clear() {
+    if (visible_) std::cerr << "\r\033[K" << std::flush;
+    visible_ = false;
+  }
+
+ private:
+  std::size_t total_;
+  bool shown_, visible_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
+};
 
 int real_main(const std::vector<std::string>& args) {
   options o;
+  std::vector<lemtaro::enhance::batch_input> inputs;
   try {
     o = parse_options(args);
+    if (o.help) {
+      std::cout << USAGE_TEXT;
+      return 0;
+    }
+    inputs = lemtaro::enhance::collect_inputs(o.inputs);
+    if (inputs.empty()) {
+      std::cerr << "lemtaro-enhance: nothing done: no takes in the folders given\n";
+      return 2;
+    }
+    std::size_t takes = 0;
+    for (const auto& input : inputs) takes += !input.skipped;
+    if (o.out_path && takes != 1) throw usage_error("-o works with one take only");
   } catch (const usage_error& e) {
-    std::cerr << "lemtaro-enhance: " << e.what() << "\n\n" << usage_text;
+    std::cerr << "lemtaro-enhance: " << e.what() << "\n\n" << USAGE_TEXT;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "lemtaro-enhance: " << e.what() << "\n";
     return 2;
   }
-  if (o.help) {
-    std::cout << usage_text;
-    return 0;
+
+  std::vector<std::string> takes;
+  for (const auto& input : inputs)
+    if (!input.skipped) takes.push_back(input.take);
+  std::vector<std::string> bands;
+  try {
+    bands = lemtaro::enhance::band_files_for(takes, o.out_path);
+  } catch (const lemtaro::enhance::batch_refusal& e) {
+    std::cerr << "lemtaro-enhance: nothing done: " << e.what() << "\n";
+    return 2;
   }
+
+  // Takes side by side on one thread each; fewer takes than jobs share the
+  // cores within each take.
+  const unsigned jobs =
+      static_cast<unsigned>(std::min<std::size_t>(o.jobs, std::max<std::size_t>(takes.size(), 1)));
+  const unsigned engine_threads = std::max(1u, o.jobs / jobs);
+  std::vector<outcome> outcomes(inputs.size());
+  std::vector<std::size_t> band_of(inputs.size());
+  for (std::size_t i = 0, t = 0; i < inputs.size(); ++i) {
+    if (inputs[i].skipped)
+      outcomes[i] = {false, "skipped " + inputs[i].take + ": " + *inputs[i].skipped};
+    else
+      band_of[i] = t++;
+  }
+  progress_line progress(inputs.size());
   int failed = 0;
-  for (const std::string& take : o.takes) {
-    std::string band = o.out_path ? *o.out_path : lemtaro::band_path(take);
-    try {
-      enhance_take(take, band, o.settings);
-      std::cout << take << " -> " << band << std::endl;
-    } catch (const std::exception& e) {
-      // File errors name the file already; others get the take's name.
-      std::string message = e.what();
-      if (message.find(take) == std::string::npos) message = take + ": " + message;
-      std::cerr << "lemtaro-enhance: " << message << std::endl;
-      ++failed;
-    }
-  }
+  lemtaro::enhance::run_in_order(
+      inputs.size(), jobs,
+      [&](std::size_t i) {
+        if (!inputs[i].skipped)
+          outcomes[i] = enhance_take(inputs[i].take, bands[band_of[i]], o.settings, engine_threads);
+      },
+      [&](std::size_t i) {
+        progress.clear();
+        if (outcomes[i].failed) {
+          std::cerr << "lemtaro-enhance: " << outcomes[i].line << std::endl;
+          ++failed;
+        } else {
+          std::cout << outcomes[i].line << std::endl;
+        }
+      },
+      [&](std::size_t done) { progress.update(done); });
+  progress.clear();
   return failed == 0 ? 0 : 1;
 }
 

@@ -144,7 +144,8 @@ void write_wav_pcm16(const std::string& path, std::span<const double> samples, i
   std::vector<std::int16_t> ints(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (!std::isfinite(samples[i])) fail("cannot write", path, "a sample is not a finite number");
-    double scaled = std::nearbyint(samples[i] * 32768.0);
+    // Rounded as Praat saves 16-bit samples: half a step away from zero.
+    double scaled = std::round(samples[i] * 32768.0);
     ints[i] = static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
   }
   write_wav(path, sound{rate, std::move(ints)});

@@ -1,10 +1,13 @@
 // The enhancement engine: "Deepen band modulation" as Praat computes it, in
-// our own code. Only this engine includes fftw3.h.
+// our own code.
 //
-// The functions may be called from several threads at once; each call uses
-// both cores of the machine for its bands.
+// The functions may be called from several threads at once. A take the
+// machine has no memory for is refused before any work, and running out of
+// memory on the way is an error like any other: neither ends the program.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -26,11 +29,26 @@ struct deepen_settings {
 /// smoothing >= 0, all finite.
 void check_deepen_settings(const deepen_settings& settings);
 
+/// The threads one call uses: both cores of the machine. A batch that
+/// enhances several takes side by side gives each one thread.
+inline constexpr unsigned DEFAULT_ENGINE_THREADS = 2;
+
 /// The deepened sound before levelling, as many samples as `samples`.
-/// `samples` are reals in [-1, 1] at `rate` Hz (> 0). Throws
-/// std::invalid_argument for a bad rate or bad settings.
+/// `samples` are reals in [-1, 1] at `rate` Hz (> 0), computed on `threads`
+/// threads (the result does not depend on how many). Throws
+/// std::invalid_argument for a bad rate, bad settings or samples that are
+/// not finite numbers, and std::runtime_error with a plain message when the
+/// memory is short ("the take of 600 s at 22050 Hz needs about 400 MB to
+/// enhance, but only 200 MB are free").
 std::vector<double> deepen_band_modulation(std::span<const double> samples, double rate,
-                                           const deepen_settings& settings = {});
+                                           const deepen_settings& settings = {},
+                                           unsigned threads = DEFAULT_ENGINE_THREADS);
+
+/// About how many bytes enhancing `samples` samples at `rate` needs, beyond
+/// the take itself and the result (8 bytes a sample each).
+std::uint64_t memory_to_deepen(std::size_t samples, double rate,
+                               const deepen_settings& settings = {},
+                               unsigned threads = DEFAULT_ENGINE_THREADS);
 
 /// The largest gain the levelling step applies, in dB. Praat scales every
 /// result so that its peak is 0.99; a result whose peak lies below 0.99 minus
@@ -41,10 +59,11 @@ inline constexpr double MAX_LEVELLING_GAIN_DB = 30;
 /// but by a gain of at most MAX_LEVELLING_GAIN_DB; all-zero sound stays zero.
 void level_for_band_file(std::span<double> sound);
 
-/// The band file's samples for a take: the enhanced sound, levelled and
-/// rounded to 16-bit steps as Praat saves them (half a step away from zero),
-/// ready for write_wav_pcm16. `samples` are reals in [-1, 1] at `rate` Hz.
+/// The band file's samples for a take: the enhanced sound, levelled, as
+/// reals; write_wav_pcm16 rounds them to 16-bit steps as Praat saves them.
+/// `samples` are reals in [-1, 1] at `rate` Hz.
 std::vector<double> enhance_for_band_file(std::span<const double> samples, double rate,
-                                          const deepen_settings& settings = {});
+                                          const deepen_settings& settings = {},
+                                          unsigned threads = DEFAULT_ENGINE_THREADS);
 
 }  // namespace lemtaro

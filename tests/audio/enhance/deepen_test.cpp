@@ -4,19 +4,26 @@
 #include "audio/enhance/deepen.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "audio/enhance/memory_budget.h"
+#include "audio/enhance/vector_kernels.h"
 #include "audio/take_path.h"
 #include "audio/wav_file.h"
 #include "support/test_support.h"
@@ -206,10 +213,21 @@ struct praat_case {
 
 void PrintTo(const praat_case& c, std::ostream* out) { *out << c.name; }
 
-class deepen_against_praat : public ::testing::TestWithParam<praat_case> {};
+/// Runs the engine on one kernel set while alive, the fastest one after.
+struct kernels_in_use {
+  explicit kernels_in_use(const enhance::vector_kernels& kernels) {
+    enhance::force_kernels(kernels);
+  }
+  ~kernels_in_use() { enhance::force_kernels(*enhance::runnable_kernels().front()); }
+};
+
+using praat_param = std::tuple<praat_case, const enhance::vector_kernels*>;
+
+class deepen_against_praat : public ::testing::TestWithParam<praat_param> {};
 
 TEST_P(deepen_against_praat, band_file_within_one_step_of_praat_on_every_sample) {
-  const praat_case& c = GetParam();
+  const praat_case& c = std::get<0>(GetParam());
+  kernels_in_use kernels(*std::get<1>(GetParam()));
   temp_dir dir;
   std::vector<double> x = c.make_signal(c.rate, c.seconds);
   scale_to_peak(x, c.peak);
@@ -259,6 +277,8 @@ const praat_case praat_cases[] = {
     {"chirp_44100_float32_3s", chirp, 44100, sample_type::float32, 3.0, 0.5},
     {"chirp_22050_int16_short", chirp, 22050, sample_type::int16, 0.5, 0.9},
     {"speech_mix_44100_int16_3s", speech_mix, 44100, sample_type::int16, 3.0, 0.9},
+    // Long enough that each band is made again for its last step instead of kept.
+    {"speech_mix_22050_int16_long", speech_mix, 22050, sample_type::int16, 31.0, 0.9},
     {"vowel_16000_int16_bands_to_nyquist", vowel, 16000, sample_type::int16, 1.0, 0.8},
     {"noise_bursts_11025_int16_bands_past_nyquist", noise_bursts, 11025, sample_type::int16, 1.0,
      0.7},
@@ -281,8 +301,15 @@ const praat_case praat_cases[] = {
      {12, 1000, 6000, 4, 250, 150}},
 };
 
-INSTANTIATE_TEST_SUITE_P(takes, deepen_against_praat, ::testing::ValuesIn(praat_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Every take on every kernel set this processor runs: the portable loops are
+// checked on every machine, the AVX2 ones wherever they would be used.
+INSTANTIATE_TEST_SUITE_P(takes, deepen_against_praat,
+                         ::testing::Combine(::testing::ValuesIn(praat_cases),
+                                            ::testing::ValuesIn(enhance::runnable_kernels())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param)->name;
+                         });
 
 // --- Where the program differs from Praat -----------------------------------------
 
@@ -354,12 +381,37 @@ TEST(level_for_band_file, brings_the_peak_to_099_by_at_most_the_capped_gain) {
   }
 }
 
-TEST(enhance_for_band_file, gives_16_bit_steps_with_the_peak_at_099) {
+TEST(enhance_for_band_file, gives_the_levelled_reals_unrounded) {
   std::vector<double> x(2048, 0.0);
   x[100] = 0.5;  // becomes the peak, levelled to 0.99
   std::vector<double> band = enhance_for_band_file(x, 22050);
-  for (double v : band) EXPECT_EQ(v * 32768, std::round(v * 32768));
-  EXPECT_EQ(std::round(peak_of(band) * 32768), std::round(0.99 * 32768));
+  EXPECT_DOUBLE_EQ(peak_of(band), 0.99);
+  std::size_t between_steps = 0;
+  for (double v : band) between_steps += v * 32768 != std::round(v * 32768);
+  EXPECT_GT(between_steps, band.size() / 2) << "the engine rounds; only the WAV writer may";
+}
+
+TEST(band_file_saving, rounds_half_a_step_away_from_zero_as_praat_saves) {
+  temp_dir dir;
+  const double step = 1.0 / 32768;
+  const struct {
+    double value;
+    std::int16_t saved;
+  } cases[] = {
+      {0.5 * step, 1},           {-0.5 * step, -1},       {2.5 * step, 3},
+      {-2.5 * step, -3},         {1.5 * step, 2},         {2.4999 * step, 2},
+      {-1000.5 * step, -1001},   {32766.5 * step, 32767}, {32767.5 * step, 32767},
+      {-32767.5 * step, -32768},
+  };
+  std::vector<double> samples;
+  for (const auto& c : cases) samples.push_back(c.value);
+  fs::path band = dir.path / "band.wav";
+  write_wav_pcm16(band.string(), samples, 22050);
+  int rate = 0;
+  std::vector<std::int16_t> saved = read_pcm16(band, rate);
+  ASSERT_EQ(saved.size(), samples.size());
+  for (std::size_t i = 0; i < saved.size(); ++i)
+    EXPECT_EQ(saved[i], cases[i].saved) << cases[i].value / step << " steps";
 }
 
 // --- Settings and sizes ---------------------------------------------------------
@@ -414,6 +466,82 @@ TEST(deepen_band_modulation, leaves_a_take_without_energy_in_the_band_as_it_is) 
   double worst = 0;
   for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(out[i] - x[i]));
   EXPECT_LT(worst, 1e-6);
+}
+
+TEST(deepen_band_modulation, gives_the_same_samples_on_any_number_of_threads) {
+  // A short take keeps its bands for the last step, a long one makes them again.
+  for (double seconds : {1.3, 30.0}) {
+    std::vector<double> x = speech_mix(22050, seconds);
+    scale_to_peak(x, 0.8);
+    for (const enhance::vector_kernels* set : enhance::runnable_kernels()) {
+      kernels_in_use kernels(*set);
+      const std::vector<double> one = deepen_band_modulation(x, 22050, {}, 1);
+      for (unsigned threads : {2u, 3u}) {
+        EXPECT_TRUE(deepen_band_modulation(x, 22050, {}, threads) == one)
+            << seconds << " s, " << set->name << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
+// --- Memory ----------------------------------------------------------------------
+
+constexpr std::size_t TEN_MINUTES = 600 * 22050;
+
+TEST(deepen_memory, a_take_that_cannot_fit_is_refused_before_any_work_in_plain_words) {
+  std::vector<double> take(TEN_MINUTES, 0.01);
+  enhance::pretend_free_memory_for_testing(std::uint64_t{100} << 20);
+  try {
+    enhance_for_band_file(take, 22050);
+    ADD_FAILURE() << "a 10-minute take was enhanced in 100 MB";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(std::regex_match(e.what(), std::regex("the take of 600 s at 22050 Hz needs about "
+                                                      "[0-9]+ MB to enhance, but only 100 MB are "
+                                                      "free")))
+        << e.what();
+  }
+  enhance::pretend_free_memory_for_testing(std::nullopt);
+}
+
+std::uint64_t address_space_in_use() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+/// In a child process: enhances a 10-minute take with 96 MB of address
+/// space left, and says on standard error what became of it.
+[[noreturn]] void enhance_with_little_address_space(bool pretend_plenty_free) {
+  std::vector<double> take(TEN_MINUTES, 0.01);
+  if (pretend_plenty_free) enhance::pretend_free_memory_for_testing(std::uint64_t{1} << 40);
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = address_space_in_use() + (std::uint64_t{96} << 20);
+  setrlimit(RLIMIT_AS, &limit);
+  try {
+    enhance_for_band_file(take, 22050);
+    std::fputs("enhanced\n", stderr);
+    std::_Exit(1);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "error: %s\n", e.what());
+    std::_Exit(0);
+  } catch (...) {
+    std::fputs("another kind of exception\n", stderr);
+    std::_Exit(2);
+  }
+}
+
+TEST(deepen_memory, shortage_under_an_address_space_limit_is_an_error_not_an_abort) {
+  // Refused by the estimate; or, when the estimate is fooled, the first
+  // array that cannot be had is reported as an error.
+  EXPECT_EXIT(enhance_with_little_address_space(false), ::testing::ExitedWithCode(0),
+              "error: the take of 600 s at 22050 Hz needs about [0-9]+ MB to enhance, but only "
+              "[0-9]+ MB are free");
+  EXPECT_EXIT(enhance_with_little_address_space(true), ::testing::ExitedWithCode(0),
+              "error: the memory ran out while enhancing the take of 600 s at 22050 Hz \\(it "
+              "needs about [0-9]+ MB\\)");
 }
 
 }  // namespace

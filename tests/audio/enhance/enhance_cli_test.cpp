@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::process_result;
+using testing::read_file;
 using testing::run_process;
 using testing::temp_dir;
 using testing::write_file;
@@ -162,8 +163,8 @@ TEST_F(enhance_cli, help_prints_the_usage) {
   process_result r = enhance(dir.path, {"--help"});
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out.rfind("usage: lemtaro-enhance", 0), 0u) << r.out;
-  for (const char* option :
-       {"-o", "--enhancement-db", "--from", "--to", "--slow", "--fast", "--smoothing"}) {
+  for (const char* option : {"-o", "-j", "--jobs", "--enhancement-db", "--from", "--to", "--slow",
+                             "--fast", "--smoothing", "_band.wav", "Nyquist", "FOLDER"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(r.err, "");
@@ -189,6 +190,10 @@ TEST_F(enhance_cli, command_line_mistakes_are_usage_errors_and_write_nothing) {
       {{}, "no take given"},
       {{"--from", "9000", "wav/S01_L_7.wav"}, "to frequency must be above from frequency"},
       {{"--slow", "0", "wav/S01_L_7.wav"}, "slow modulation must be above 0 Hz"},
+      {{"-j", "0", "wav/S01_L_7.wav"}, "-j needs a whole number from 1 to 1024, not \"0\""},
+      {{"--jobs=1.5", "wav/S01_L_7.wav"},
+       "--jobs needs a whole number from 1 to 1024, not \"1.5\""},
+      {{"-o", "both.wav", "wav"}, "-o works with one take only"},
   };
   for (const auto& [args, message] : cases) {
     process_result r = enhance(dir.path, args);
@@ -200,6 +205,152 @@ TEST_F(enhance_cli, command_line_mistakes_are_usage_errors_and_write_nothing) {
   EXPECT_FALSE(fs::exists(dir.path / "wav/S01_L_7_band.wav"));
   EXPECT_FALSE(fs::exists(dir.path / "wav/S01_R_7_band.wav"));
   EXPECT_FALSE(fs::exists(dir.path / "both.wav"));
+}
+
+// --- Batches ---------------------------------------------------------------------
+
+/// A file's bytes, or "" when it does not exist.
+std::string bytes_of(const fs::path& path) {
+  return fs::exists(path) ? read_file(path) : std::string();
+}
+
+struct refusal_case {
+  const char* name;
+  std::vector<std::string> args;
+  int exit_status;
+  const char* out;
+  const char* err;  // part of standard error
+};
+
+TEST_F(enhance_cli, inputs_that_would_overwrite_a_take_or_each_other_are_refused_before_any_work) {
+  write_take(dir.path / "wav/S01_L_7.wav", 22050, 0.3);
+  write_take(dir.path / "wav/S01_L_7.0.wav", 22050, 0.3);
+  write_take(dir.path / "wav/S01_R_7.wav", 22050, 0.3);
+  write_take(dir.path / "wav/S02_L_1.wav", 22050, 0.3);
+  // A band-file name that is a link to a take: writing the band file would
+  // replace the take.
+  fs::create_symlink("S02_L_1.wav", dir.path / "wav/S02_R_1_band.wav");
+  write_take(dir.path / "wav/S02_R_1.wav", 22050, 0.3);
+  write_take(dir.path / "old/S03_L_1_band.wav", 22050, 0.3);
+  const fs::path takes[] = {"wav/S01_L_7.wav", "wav/S01_L_7.0.wav", "wav/S01_R_7.wav",
+                            "wav/S02_L_1.wav", "wav/S02_R_1.wav",   "old/S03_L_1_band.wav"};
+
+  const refusal_case cases[] = {
+      {"-o naming the take",
+       {"-o", "wav/S01_L_7.wav", "wav/S01_L_7.wav"},
+       2,
+       "",
+       "nothing done: -o wav/S01_L_7.wav would write over the take wav/S01_L_7.wav"},
+      {"-o naming the take by another path",
+       {"-o", "./wav/../wav/S01_R_7.wav", "wav/S01_R_7.wav"},
+       2,
+       "",
+       "would write over the take wav/S01_R_7.wav"},
+      {"two takes, one band file",
+       {"wav/S01_R_7.wav", "wav/S01_L_7.wav", "wav/S01_L_7.0.wav"},
+       2,
+       "",
+       "nothing done: wav/S01_L_7.wav and wav/S01_L_7.0.wav would both write the band file "
+       "wav/S01_L_7_band.wav"},
+      {"one take twice",
+       {"wav/S01_R_7.wav", "./wav/S01_R_7.wav"},
+       2,
+       "",
+       "wav/S01_R_7.wav and ./wav/S01_R_7.wav would both write the band file"},
+      {"a band file linked to a take",
+       {"wav/S02_L_1.wav", "wav/S02_R_1.wav"},
+       2,
+       "",
+       "the band file wav/S02_R_1_band.wav of wav/S02_R_1.wav would write over the take "
+       "wav/S02_L_1.wav"},
+      {"a band file named as a take",
+       {"old/S03_L_1_band.wav"},
+       0,
+       "skipped old/S03_L_1_band.wav: a band file, not a take\n",
+       ""},
+  };
+  for (const refusal_case& c : cases) {
+    std::vector<std::string> before;
+    for (const fs::path& take : takes) before.push_back(bytes_of(dir.path / take));
+    process_result r = enhance(dir.path, c.args);
+    EXPECT_EQ(r.exit_status, c.exit_status) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
+    for (std::size_t i = 0; i < std::size(takes); ++i)
+      EXPECT_EQ(bytes_of(dir.path / takes[i]), before[i]) << c.name << ": " << takes[i];
+    for (const char* band :
+         {"wav/S01_L_7_band.wav", "wav/S01_R_7_band.wav", "old/S03_L_1_band_band.wav"})
+      EXPECT_FALSE(fs::exists(dir.path / band)) << c.name << ": " << band;
+  }
+}
+
+TEST_F(enhance_cli, a_folder_stands_for_the_takes_in_it_and_below_it_in_path_order) {
+  write_take(dir.path / "study/S02_L_1.wav", 22050, 0.3);
+  write_take(dir.path / "study/b/S01_R_2.wav", 22050, 0.3);
+  write_take(dir.path / "study/a/deeper/S01_L_1.wav", 16000, 0.3);
+  write_take(dir.path / "study/a/S01_L_2_band.wav", 22050, 0.3);  // an earlier band file
+  write_file(dir.path / "study/a/notes.txt", "not a take");
+  const std::string old_band = bytes_of(dir.path / "study/a/S01_L_2_band.wav");
+
+  process_result r = enhance(dir.path, {"study", "-j", "2"});
+
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "study/S02_L_1.wav -> study/S02_L_1_band.wav\n"
+            "study/a/deeper/S01_L_1.wav -> study/a/deeper/S01_L_1_band.wav\n"
+            "study/b/S01_R_2.wav -> study/b/S01_R_2_band.wav\n");
+  EXPECT_EQ(bytes_of(dir.path / "study/a/S01_L_2_band.wav"), old_band);
+  EXPECT_FALSE(fs::exists(dir.path / "study/a/S01_L_2_band_band.wav"));
+  int rate = 0;
+  EXPECT_EQ(read_band(dir.path / "study/a/deeper/S01_L_1_band.wav", rate),
+            expected_band(dir.path / "study/a/deeper/S01_L_1.wav"));
+  EXPECT_EQ(rate, 16000);
+
+  fs::create_directories(dir.path / "empty/inner");
+  write_file(dir.path / "empty/inner/notes.txt", "not a take");
+  r = enhance(dir.path, {"empty"});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "lemtaro-enhance: nothing done: no takes in the folders given\n");
+}
+
+TEST_F(enhance_cli, takes_done_side_by_side_are_reported_in_the_order_given) {
+  // The first takes are the longest, so later ones finish first.
+  std::vector<std::string> args = {"-j", "2"};
+  std::string expected_out;
+  for (int i = 0; i < 6; ++i) {
+    const std::string take = "wav/S01_L_" + std::to_string(i) + ".wav";
+    write_take(dir.path / take, 22050, i < 2 ? 4.0 : 0.2);
+    args.push_back(take);
+    expected_out += take + " -> wav/S01_L_" + std::to_string(i) + "_band.wav\n";
+  }
+  process_result r = enhance(dir.path, args);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, expected_out);
+  int rate = 0;
+  for (int i : {0, 5}) {
+    const std::string name = "wav/S01_L_" + std::to_string(i);
+    EXPECT_EQ(read_band(dir.path / (name + "_band.wav"), rate),
+              expected_band(dir.path / (name + ".wav")))
+        << name;
+  }
+}
+
+TEST_F(enhance_cli, a_take_whose_band_lies_beyond_its_nyquist_frequency_is_not_enhanced) {
+  write_take(dir.path / "wav/S01_L_1.wav", 22050, 0.3);
+  write_take(dir.path / "wav/S01_L_2.wav", 6000, 0.3);  // Nyquist frequency 3000 Hz
+  write_take(dir.path / "wav/S01_L_3.wav", 8000, 0.3);
+
+  process_result r = enhance(dir.path, {"wav/S01_L_1.wav", "wav/S01_L_2.wav", "wav/S01_L_3.wav"});
+
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out,
+            "wav/S01_L_1.wav -> wav/S01_L_1_band.wav\n"
+            "wav/S01_L_3.wav -> wav/S01_L_3_band.wav\n");
+  EXPECT_EQ(r.err,
+            "lemtaro-enhance: wav/S01_L_2.wav: not enhanced: its band starts at 3000 Hz, at or "
+            "above its Nyquist frequency of 3000 Hz\n");
+  EXPECT_FALSE(fs::exists(dir.path / "wav/S01_L_2_band.wav"));
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "audio/enhance/memory_budget.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace lemtaro::enhance {
+namespace {
+
+constexpr std::uint64_t NOT_PRETENDING = std::numeric_limits<std::uint64_t>::max();
+std::atomic<std::uint64_t> pretended_free{NOT_PRETENDING};
+
+/// A "Name: N kB" figure of a /proc file, in bytes; nullopt when absent.
+std::optional<std::uint64_t> kilobytes_figure(const char* file, const std::string& name) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(name + ":", 0) != 0) continue;
+    std::istringstream fields(line.substr(name.size() + 1));
+    std::uint64_t kilobytes = 0;
+    if (fields >> kilobytes) return kilobytes * 1024;
+  }
+  return std::nullopt;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (std::uint64_t{1} << 19)) >> 20);
+}
+
+std::string the_take(double seconds, double rate) {
+  std::ostringstream text;
+  text << "the take of " << (seconds >= 10 ? std::round(seconds) : std::round(seconds * 10) / 10)
+       << " s at " << rate << " Hz";
+  return text.str();
+}
+
+}  // namespace
+
+std::uint64_t free_memory_bytes() {
+  if (std::uint64_t pretended = pretended_free.load(); pretended != NOT_PRETENDING)
+    return pretended;
+  std::uint64_t free = kilobytes_figure("/proc/meminfo", "MemAvailable")
+                           .value_or(std::numeric_limits<std::uint64_t>::max());
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    std::uint64_t used = kilobytes_figure("/proc/self/status", "VmSize").value_or(0);
+    std::uint64_t left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    free = std::min(free, left);
+  }
+  return free;
+}
+
+void pretend_free_memory_for_testing(std::optional<std::uint64_t> bytes) {
+  pretended_free.store(bytes.value_or(NOT_PRETENDING));
+}
+
+std::optional<std::string> refusal_for_take(std::uint64_t needed, std::uint64_t free,
+                                            double seconds, double rate) {
+  if (needed <= free) return std::nullopt;
+  return the_take(seconds, rate) + " needs about " + megabytes(needed) +
+         " MB to enhance, but only " + megabytes(free) + " MB are free";
+}
+
+std::string ran_out_for_take(std::uint64_t needed, double seconds, double rate) {
+  return "the memory ran out while enhancing " + the_take(seconds, rate) + " (it needs about " +
+         megabytes(needed) + " MB)";
+}
+
+}  // namespace lemtaro::enhance

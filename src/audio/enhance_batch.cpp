@@ -1,0 +1,186 @@
+#include "audio/enhance_batch.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "audio/take_path.h"
+
+namespace lemtaro::enhance {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* BAND_SUFFIX = "_band.wav";
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool is_band_file(const std::string& path) {
+  return ends_with(fs::path(path).filename().string(), BAND_SUFFIX);
+}
+
+/// What makes a path one file: where it leads once links are followed (as
+/// far as it exists), and the file it names if it exists (a hard link has
+/// another path to the same device and inode).
+struct file_key {
+  std::string path;
+  std::optional<std::pair<std::uintmax_t, std::uintmax_t>> device_and_inode;
+};
+
+file_key key_of(const std::string& path) {
+  std::error_code error;
+  file_key key{fs::weakly_canonical(path, error).string(), std::nullopt};
+  if (error) key.path = fs::absolute(path, error).lexically_normal().string();
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) key.device_and_inode = {status.st_dev, status.st_ino};
+  return key;
+}
+
+/// The index of the file among `keys` that is `key`, if any.
+struct file_index {
+  std::map<std::string, std::size_t> by_path;
+  std::map<std::pair<std::uintmax_t, std::uintmax_t>, std::size_t> by_inode;
+
+  void add(const file_key& key, std::size_t index) {
+    by_path.emplace(key.path, index);
+    if (key.device_and_inode) by_inode.emplace(*key.device_and_inode, index);
+  }
+  std::optional<std::size_t> find(const file_key& key) const {
+    if (auto it = by_path.find(key.path); it != by_path.end()) return it->second;
+    if (key.device_and_inode) {
+      if (auto it = by_inode.find(*key.device_and_inode); it != by_inode.end()) return it->second;
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::vector<batch_input> collect_inputs(const std::vector<std::string>& args) {
+  std::vector<batch_input> inputs;
+  for (const std::string& arg : args) {
+    std::error_code error;
+    if (!fs::is_directory(arg, error)) {
+      if (is_band_file(arg)) {
+        inputs.push_back({arg, "a band file, not a take"});
+      } else {
+        inputs.push_back({arg, std::nullopt});
+      }
+      continue;
+    }
+    std::vector<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(
+             arg, fs::directory_options::follow_directory_symlink |
+                      fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it) {
+      const std::string path = it->path().string();
+      if (it->is_regular_file(error) && it->path().extension() == ".wav" && !is_band_file(path))
+        found.push_back(path);
+    }
+    std::sort(found.begin(), found.end());
+    for (std::string& path : found) inputs.push_back({std::move(path), std::nullopt});
+  }
+  return inputs;
+}
+
+std::vector<std::string> band_files_for(const std::vector<std::string>& takes,
+                                        const std::optional<std::string>& out_path) {
+  std::vector<std::string> bands;
+  file_index take_files, band_files;
+  for (std::size_t j = 0; j < takes.size(); ++j) take_files.add(key_of(takes[j]), j);
+  for (std::size_t i = 0; i < takes.size(); ++i) {
+    bands.push_back(out_path ? *out_path : band_path(takes[i]));
+    const file_key band = key_of(bands[i]);
+    if (auto take = take_files.find(band)) {
+      throw batch_refusal(
+          (out_path ? "-o " + *out_path : "the band file " + bands[i] + " of " + takes[i]) +
+          " would write over the take " + takes[*take]);
+    }
+    if (auto earlier = band_files.find(band)) {
+      throw batch_refusal(takes[*earlier] + " and " + takes[i] +
+                          " would both write the band file " + bands[*earlier]);
+    }
+    band_files.add(band, i);
+  }
+  return bands;
+}
+
+std::optional<std::string> band_beyond_nyquist(const deepen_settings& settings, double rate) {
+  if (settings.from_hz < rate / 2) return std::nullopt;
+  std::ostringstream text;
+  text << "not enhanced: its band starts at " << settings.from_hz
+       << " Hz, at or above its Nyquist frequency of " << rate / 2 << " Hz";
+  return text.str();
+}
+
+void run_in_order(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work,
+                  const std::function<void(std::size_t)>& report,
+                  const std::function<void(std::size_t)>& progress) {
+  jobs = static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1)));
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<char> done(count, 0);
+  std::size_t next = 0, done_count = 0;
+
+  auto worker = [&] {
+    for (;;) {
+      std::size_t index;
+      {
+        std::lock_guard lock(mutex);
+        if (next == count) return;
+        index = next++;
+      }
+      work(index);  // reports its own failures: it must not throw
+      {
+        std::lock_guard lock(mutex);
+        done[index] = 1;
+        ++done_count;
+      }
+      finished.notify_one();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned j = 0; j < jobs; ++j) {
+    try {
+      helpers.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;  // fewer threads do the same work
+    }
+  }
+  // The caller's thread reports while the helpers work, or does it all when
+  // none could start.
+  if (helpers.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      work(i);
+      if (progress) progress(i + 1);
+      report(i);
+    }
+    return;
+  }
+  std::size_t reported = 0, shown = 0;
+  while (reported < count) {
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return done[reported] || done_count != shown; });
+    const std::size_t now_done = done_count;
+    std::size_t ready = reported;
+    while (ready < count && done[ready]) ++ready;
+    lock.unlock();
+    if (progress && now_done != shown) progress(now_done);
+    shown = now_done;
+    for (; reported < ready; ++reported) report(reported);
+  }
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace lemtaro::enhance
