@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/enhance_batch.h"
 #include "audio/enhance/deepen.h"
+#include "audio/enhance_batch.h"
 #include "audio/wav_file.h"
 
 namespace {
