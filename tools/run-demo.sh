@@ -26,16 +26,8 @@ screen_w=1920 screen_h=1080
 pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; }
 trap cleanup EXIT
-exec 3< <(Xvfb -displayfd 1 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 20 number <&3 || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$number"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-# The window must not be mapped before the window manager runs: it would
-# never become visible to the search below.
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-wmctrl -m >/dev/null 2>&1 || { echo "the window manager did not start" >&2; exit 1; }
+source "$root/tools/x-session.sh"
+start_x_session "$screen_w" "$screen_h" || exit 1
 "$build/src/app/lemtaro" &
 app_pid=$!
 pids+=($app_pid)

@@ -47,15 +47,8 @@ pcm.microphone { type file; slave.pcm "null"; file "/dev/null"; infile "$work/sa
 pcm.null { type null }
 EOF
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 30 number <&3 || fail "Xvfb did not start"
-export DISPLAY=":$number"
-unset QT_QPA_PLATFORM
-openbox >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+source "$root/tools/x-session.sh"
+start_x_session "$screen_w" "$screen_h" || fail "no X session"
 
 # Waits (at most 20 s) for a visible window with exactly this title.
 wait_for() {

@@ -103,15 +103,8 @@ QT_QPA_PLATFORM=offscreen "$bin/lemtaro-demo-kit" "$work/kit" >"$work/kit.txt" 2
   fail "the demo kit lacks its list, icon or button picture"
 
 # --- The window under X --------------------------------------------------
-exec 3< <(Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 30 number <&3 || give_up "Xvfb did not start"
-export DISPLAY=":$number"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-openbox >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-wmctrl -m >/dev/null 2>&1 || give_up "the window manager did not start"
+source "$(dirname "$0")/../../tools/x-session.sh"
+start_x_session 800 600 || give_up "no X session"
 
 # The program's own settings and the desktop's "open" both stay in here: a
 # stand-in xdg-open writes down what it was asked to open.

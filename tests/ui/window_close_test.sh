@@ -11,16 +11,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 QT_QPA_PLATFORM=offscreen "$make_kit" "$work" >/dev/null 2>&1 || fail "cannot write the kit"
-exec 3< <(Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 30 number <&3 || fail "Xvfb did not start"
-export DISPLAY=":$number"
-unset QT_QPA_PLATFORM
-openbox >/dev/null 2>&1 &
-pids+=($!)
-# Wait until the window manager has taken the screen.
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+source "$(dirname "$0")/../../tools/x-session.sh"
+start_x_session 800 600 || fail "no X session"
 
 (cd "$work" && exec "$lemtaro" >"$work/out.txt" 2>"$work/err.txt") &
 app=$!

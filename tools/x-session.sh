@@ -1,0 +1,27 @@
+# Sourced by the scripts that need a real X server: start_x_session starts
+# Xvfb at the given size and openbox on it, adds both to the caller's `pids`
+# array (for the caller's cleanup), exports DISPLAY and returns once the
+# window manager runs. A window mapped before that would never become
+# visible. Every wait has a limit; on failure it says why and returns 1.
+#   start_x_session WIDTH HEIGHT
+start_x_session() {
+  local width=$1 height=$2 number
+  exec 3< <(Xvfb -displayfd 1 -screen 0 "${width}x${height}x24" -nolisten tcp 2>/dev/null)
+  pids+=($!)
+  if ! read -r -t 30 number <&3; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$number"
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+  # A loaded machine can take a while to start it: up to a minute.
+  local _
+  for _ in $(seq 600); do
+    wmctrl -m >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "the window manager did not start" >&2
+  return 1
+}
