@@ -181,8 +181,10 @@ double beyond_reals(std::string_view number, std::size_t whole_digits) {
 /// The number a cell spells, or nothing. Numbers are decimal: an optional sign,
 /// digits with an optional point (1, -3, +5, 007, 2.5, .5, 5.) and an optional
 /// exponent (1e3, 2.5E-4), with blanks allowed around them. Whole numbers that
-/// fit in 64 bits read as integers, every other number as a real. Words such
-/// as "nan", "inf" or "NA" are not numbers here.
+/// fit in 64 bits read as integers, whole numbers beyond them as their text
+/// (a real would round 20240101000000000001 and ...002 to one name), every
+/// other number as a real. Words such as "nan", "inf" or "NA" are not numbers
+/// here.
 std::optional<cell> read_number(const std::string& field) {
   const std::size_t first = field.find_first_not_of(" \t");
   if (first == std::string::npos) return std::nullopt;
@@ -223,7 +225,7 @@ std::optional<cell> read_number(const std::string& field) {
     auto [end, ec] =
         std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
     if (ec == std::errc()) return cell{value};
-    // Too big for 64 bits: read on as a real.
+    return cell{field};
   }
   double magnitude = 0;
   auto [end, ec] =
@@ -245,7 +247,7 @@ column_kind kind_of(const std::vector<raw_row>& rows, std::size_t column) {
       continue;
     }
     const std::optional<cell> number = read_number(row.fields[column]);
-    if (!number) return column_kind::texts;
+    if (!number || std::holds_alternative<std::string>(*number)) return column_kind::texts;
     if (!std::holds_alternative<std::int64_t>(*number)) all_whole = false;
   }
   return all_whole ? column_kind::integers : column_kind::reals;

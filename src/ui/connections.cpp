@@ -10,6 +10,7 @@
 #include "ui/main_window.h"
 #include "ui/pair_presentation.h"
 #include "ui/recording.h"
+#include "ui/session_record.h"
 #include "ui/setup_menu.h"
 
 namespace lemtaro {
@@ -30,6 +31,16 @@ void connect_window(run_state& state, main_window& ui) {
   connect_handler(ui, ui.instructions_entry, [&ui] { show_instructions(ui); });
   connect_handler(ui, ui.about_entry, [&ui] { show_about(ui); });
   connect_handler(ui, ui.quit_entry, [] { quit_program(); });
+
+  // Every handler's failure and every change of a setting goes into the
+  // session log.
+  ui.on_failure = [&state, &ui](const std::string& what) {
+    session_row row;
+    row.event = "error";
+    row.detail = what;
+    log_event(state, ui, row);
+  };
+  ui.after_handler = [&state, &ui] { note_settings(state, ui); };
 }
 
 }  // namespace lemtaro

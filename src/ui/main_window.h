@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QFont>
+#include <functional>
+#include <string>
 
 #include "core/side.h"
 
@@ -54,6 +56,14 @@ struct main_window {
   // One line of plain words below the control row: failures, warnings and
   // what a running take is doing.
   QLabel* status_line = nullptr;
+  // Below it, always: the subject number, the rate and sample type, and how
+  // many of the list's pairs have been shown.
+  QLabel* info_line = nullptr;
+
+  // Run by the handler wrapper after every handler, and with the failure's
+  // text when one failed; set when the handlers are connected.
+  std::function<void()> after_handler;
+  std::function<void(const std::string&)> on_failure;
 };
 
 /// The main window's inner margin on every side, in pixels.

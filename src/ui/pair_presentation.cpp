@@ -12,6 +12,7 @@
 #include "core/run_state.h"
 #include "stimuli/card_pool.h"
 #include "ui/main_window.h"
+#include "ui/session_record.h"
 
 namespace lemtaro {
 
@@ -92,6 +93,14 @@ void show_next_pair(run_state& state, main_window& ui) {
   ui.word_label[take_side::left]->setText(label_text(column(pair, "showord1")));
   state.picture_name[take_side::right] = picture_name(column(pair, "picname2"));
   ui.word_label[take_side::right]->setText(label_text(column(pair, "showord2")));
+
+  state.items_shown.push_back(value_text(state.item));
+  session_row shown;
+  shown.event = "next";
+  shown.itemno = value_text(state.item);
+  shown.detail =
+      value_text(column(pair, "showord1")) + " / " + value_text(column(pair, "showord2"));
+  log_event(state, ui, shown);
 
   for (take_side side : BOTH_SIDES) show_picture(state, ui, side);
 

@@ -35,12 +35,25 @@ using testing::fake_audio;
 using testing::raw_bytes;
 using testing::read_file;
 
-/// Every file under `root` with its bytes, to show that nothing was written.
+/// Every file under `root` with its bytes, to show that nothing was written;
+/// the session log, which records the refusals, is left out.
 std::map<std::string, std::string> tree_of(const fs::path& root) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    files[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "<folder>";
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path().filename() == "sessions") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    files[it->path().string()] = it->is_regular_file() ? read_file(it->path()) : "<folder>";
   }
+  return files;
+}
+
+/// The files directly in `folder` (not its subfolders).
+std::size_t files_in(const fs::path& folder) {
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file();
   return files;
 }
 
@@ -208,13 +221,16 @@ TEST_F(RecordTest, RecordingAgainReplacesOnlyThatSidesTake) {
   testing::write_file(wav("S01_L_0.wav"), "another subject's take");
   const std::string right_take = read_file(wav("S02_R_0.wav"));
 
+  const std::string left_take = read_file(wav("S02_L_0.wav"));
   testing::write_file(audio.said, raw_bytes(second));
   record(take_side::left);
-  EXPECT_EQ(status(), "");
+  EXPECT_EQ(status(), "Earlier take kept as wav/earlier/S02_L_0_v1.wav.");
   EXPECT_EQ(testing::data_bytes(read_file(wav("S02_L_0.wav"))), raw_bytes(second));
+  EXPECT_EQ(read_file(wav("earlier/S02_L_0_v1.wav")), left_take) << "kept byte for byte";
   EXPECT_EQ(read_file(wav("S02_R_0.wav")), right_take);
   EXPECT_EQ(read_file(wav("S01_L_0.wav")), "another subject's take");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "wav"), fs::directory_iterator()), 3);
+  EXPECT_EQ(files_in(dir.path / "wav"), 3u);
+  EXPECT_EQ(files_in(dir.path / "wav" / "earlier"), 1u);
 }
 
 struct duration_case {
@@ -267,7 +283,7 @@ TEST_F(RecordTest, WithoutMicrophoneNothingIsSavedAndTheLastTakeStays) {
   record(take_side::left);
   EXPECT_NE(status().find("no default input device"), std::string::npos) << status();
   EXPECT_EQ(state().last_take[take_side::left], "wav/earlier_L_1.wav");
-  EXPECT_TRUE(fs::is_empty(dir.path / "wav"));
+  EXPECT_EQ(files_in(dir.path / "wav"), 0u) << "a temporary take was left behind";
   EXPECT_EQ(audio.played_bytes(), "");
 }
 
@@ -281,7 +297,7 @@ TEST_F(RecordTest, WithoutLoudspeakerTheTakeIsSavedAndOnlyPlaybackFails) {
 }
 
 TEST_F(RecordTest, MissingTakeFolderIsCreated) {
-  fs::remove(dir.path / "wav");
+  fs::remove_all(dir.path / "wav");
   const auto said = testing::test_signal_int16(2 * 22050, 22050);
   fake_audio audio(raw_bytes(said));
   record(take_side::left);
@@ -327,8 +343,15 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierTake) {
   }
   EXPECT_NE(status().find("cannot write \"wav/0_L_0.wav\""), std::string::npos) << status();
   EXPECT_EQ(read_file(wav("0_L_0.wav")), earlier);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "wav"), fs::directory_iterator()), 1)
-      << "a temporary file was left behind";
+  // The limit holds for the rescue folder too: what reached the disk stays
+  // where the next start recovers it, and the status line says where.
+  EXPECT_NE(status().find("could not be rescued either"), std::string::npos) << status();
+  std::vector<fs::path> partial;
+  for (const auto& entry : fs::directory_iterator(dir.path / "wav")) {
+    if (entry.path().filename().string().rfind(".0_L_0.wav.", 0) == 0) partial.push_back(entry);
+  }
+  ASSERT_EQ(partial.size(), 1u);
+  EXPECT_NE(status().find("stays in wav/" + partial[0].filename().string()), std::string::npos);
   EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
   EXPECT_EQ(audio.played_bytes(), "");
 }

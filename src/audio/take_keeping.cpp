@@ -1,0 +1,197 @@
+#include "audio/take_keeping.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "audio/take_path.h"
+#include "core/session_log.h"
+
+namespace fs = std::filesystem;
+
+namespace lemtaro {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
+  throw std::runtime_error(what + " \"" + path + "\": " + std::strerror(error));
+}
+
+/// Renames `from` to `to` unless `to` exists; false when it does.
+bool move_without_replacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  fail("cannot move \"" + from + "\" to", to, errno);
+}
+
+void make_folder(const std::string& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw std::runtime_error("cannot create \"" + folder + "\": " + error.message());
+}
+
+std::string folder_of(const std::string& path) {
+  const fs::path p(path);
+  return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
+/// The take's file name without its ".wav" ending.
+std::string stem_of(const std::string& path) {
+  std::string name = fs::path(path).filename().string();
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0)
+    name.resize(name.size() - 4);
+  return name;
+}
+
+/// n when `file` is "<stem>_v<n>.wav" or "<stem>_v<n>_band.wav", else 0.
+unsigned long version_of(const std::string& file, const std::string& stem) {
+  const std::string prefix = stem + "_v";
+  if (file.compare(0, prefix.size(), prefix) != 0) return 0;
+  std::size_t at = prefix.size(), digits_end = at;
+  while (digits_end < file.size() && std::isdigit(static_cast<unsigned char>(file[digits_end])))
+    ++digits_end;
+  const std::string rest = file.substr(digits_end);
+  if (digits_end == at || (rest != ".wav" && rest != "_band.wav")) return 0;
+  return std::stoul(file.substr(at, digits_end - at));
+}
+
+/// Moves `from` to "<folder>/<stem><suffix>.wav", adding "_2", "_3", ... to
+/// the name when it is taken.
+std::string move_to_free_name(const std::string& from, const std::string& folder,
+                              const std::string& stem) {
+  for (int attempt = 1;; ++attempt) {
+    const std::string to =
+        folder + "/" + stem + (attempt == 1 ? "" : "_" + std::to_string(attempt)) + ".wav";
+    if (move_without_replacing(from, to)) return to;
+  }
+}
+
+}  // namespace
+
+std::vector<moved_file> keep_earlier_version(const std::string& take_path) {
+  std::vector<moved_file> moved;
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(take_path, error))) return moved;
+  const std::string earlier = folder_of(take_path) + "/earlier";
+  make_folder(earlier);
+  const std::string stem = stem_of(take_path);
+  unsigned long version = 0;
+  for (const auto& entry : fs::directory_iterator(earlier, error))
+    version = std::max(version, version_of(entry.path().filename().string(), stem));
+
+  const std::string band = band_path(take_path);
+  const bool has_band = band != take_path && fs::exists(fs::symlink_status(band, error));
+  for (;;) {
+    ++version;
+    const std::string base = earlier + "/" + stem + "_v" + std::to_string(version);
+    // The band file's place is checked first, so that a take never gets a
+    // version whose band name is already taken.
+    if (has_band && fs::exists(fs::symlink_status(base + "_band.wav", error))) continue;
+    if (!move_without_replacing(take_path, base + ".wav")) continue;
+    moved.push_back({take_path, base + ".wav"});
+    if (has_band && move_without_replacing(band, base + "_band.wav"))
+      moved.push_back({band, base + "_band.wav"});
+    break;
+  }
+  sync_folder(earlier);
+  sync_folder(folder_of(take_path));
+  return moved;
+}
+
+void check_room(const std::string& folder, std::uint64_t bytes) {
+  struct statvfs info {};
+  if (statvfs(folder.c_str(), &info) != 0) fail("cannot tell the free room in", folder, errno);
+  const std::uint64_t free_bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  if (free_bytes >= bytes) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "%.1f MB free, %.1f MB needed for the take and its band file",
+                free_bytes / 1e6, bytes / 1e6);
+  throw std::runtime_error("not enough room in \"" + folder + "\" to record: " + text +
+                           "; nothing was recorded");
+}
+
+void sync_folder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fail("cannot sync the folder", folder, errno);
+  const int synced = fsync(fd);
+  const int error = errno;
+  close(fd);
+  if (synced != 0) fail("cannot sync the folder", folder, error);
+}
+
+bool is_temporary_take_name(const std::string& name) {
+  // "." + at least one character + ".wav" + "." + XXXXXX
+  if (name.size() < 1 + 1 + 4 + 1 + 6 || name[0] != '.') return false;
+  const std::size_t suffix = name.size() - 7;
+  if (name[suffix] != '.' || name.compare(suffix - 4, 4, ".wav") != 0) return false;
+  return std::all_of(name.begin() + suffix + 1, name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+std::vector<moved_file> recover_temporary_takes(const std::string& take_folder) {
+  std::vector<moved_file> moved;
+  std::error_code error;
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(take_folder, error)) {
+    if (entry.is_regular_file(error) && is_temporary_take_name(entry.path().filename().string()))
+      found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  for (const fs::path& temporary : found) {
+    const std::string from = temporary.string();
+    // A running program holds a lock on the take it is capturing.
+    const int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &info) != 0;
+    if (busy) {
+      close(fd);
+      continue;
+    }
+    const std::string inner = temporary.filename().string().substr(1);
+    const std::string name = inner.substr(0, inner.size() - 7);  // "<name>.wav"
+    const auto changed = std::chrono::system_clock::from_time_t(info.st_mtime);
+    const std::string recovered = take_folder + "/recovered";
+    try {
+      make_folder(recovered);
+      const std::string to =
+          move_to_free_name(from, recovered, stem_of(name) + "_" + file_time_text(changed));
+      moved.push_back({from, to});
+    } catch (...) {
+      close(fd);
+      throw;
+    }
+    close(fd);
+  }
+  if (!moved.empty()) {
+    sync_folder(take_folder + "/recovered");
+    sync_folder(take_folder);
+  }
+  return moved;
+}
+
+std::string rescue_capture(const std::string& rescue_folder, const std::string& take_path,
+                           const sound& captured, std::chrono::system_clock::time_point when) {
+  make_folder(rescue_folder);
+  const std::string stem = rescue_folder + "/" + stem_of(take_path) + "_" + file_time_text(when);
+  std::error_code error;
+  for (int attempt = 1;; ++attempt) {
+    const std::string path = stem + (attempt == 1 ? "" : "_" + std::to_string(attempt)) + ".wav";
+    if (fs::exists(fs::symlink_status(path, error))) continue;
+    write_wav(path, captured);
+    sync_folder(rescue_folder);
+    return path;
+  }
+}
+
+}  // namespace lemtaro
