@@ -76,7 +76,54 @@ std::string move_to_free_name(const std::string& from, const std::string& folder
   }
 }
 
+std::uint32_t little_endian_32(const unsigned char* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+void put_little_endian_32(unsigned char* bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
 }  // namespace
+
+bool repair_wav_lengths(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct closer {
+    int fd;
+    ~closer() { close(fd); }
+  } closing{fd};
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size < 12 || info.st_size > 0xFFFFFFFFLL) return false;
+  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  unsigned char riff[12];
+  if (pread(fd, riff, 12, 0) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0)
+    return false;
+  // Walk the chunks up to "data"; its block size comes from "fmt ".
+  std::uint32_t block_align = 0;
+  for (std::uint64_t at = 12; at + 8 <= size;) {
+    unsigned char chunk[8];
+    if (pread(fd, chunk, 8, static_cast<off_t>(at)) != 8) return false;
+    const std::uint32_t length = little_endian_32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= 16) {
+      unsigned char format[16];
+      if (pread(fd, format, 16, static_cast<off_t>(at + 8)) != 16) return false;
+      block_align = format[12] | format[13] << 8;
+    }
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      if (block_align == 0) return false;
+      const std::uint64_t frames = (size - at - 8) / block_align;
+      const std::uint64_t data = frames * block_align;
+      put_little_endian_32(chunk + 4, static_cast<std::uint32_t>(data));
+      put_little_endian_32(riff + 4, static_cast<std::uint32_t>(at + 8 + data - 8));
+      return pwrite(fd, chunk, 8, static_cast<off_t>(at)) == 8 && pwrite(fd, riff, 12, 0) == 12 &&
+             ftruncate(fd, static_cast<off_t>(at + 8 + data)) == 0 && fsync(fd) == 0;
+    }
+    at += 8 + length + (length & 1);
+  }
+  return false;
+}
 
 std::vector<moved_file> keep_earlier_version(const std::string& take_path) {
   std::vector<moved_file> moved;
@@ -103,8 +150,6 @@ std::vector<moved_file> keep_earlier_version(const std::string& take_path) {
       moved.push_back({band, base + "_band.wav"});
     break;
   }
-  sync_folder(earlier);
-  sync_folder(folder_of(take_path));
   return moved;
 }
 
@@ -166,6 +211,7 @@ std::vector<moved_file> recover_temporary_takes(const std::string& take_folder) 
       make_folder(recovered);
       const std::string to =
           move_to_free_name(from, recovered, stem_of(name) + "_" + file_time_text(changed));
+      repair_wav_lengths(to);
       moved.push_back({from, to});
     } catch (...) {
       close(fd);

@@ -22,7 +22,9 @@ struct moved_file {
 /// earlier version of that name), and its band file, if any, beside it as
 /// "<name>_v<n>_band.wav". Never replaces a file. Returns what was moved, the
 /// take first; nothing when there is no file at `take_path`. Throws naming the
-/// file when a move fails.
+/// file when a move fails. The caller syncs "earlier/" and the take's folder
+/// (sync_folder) once the new take is in place, so that one sync of each
+/// covers both renames.
 std::vector<moved_file> keep_earlier_version(const std::string& take_path);
 
 /// Throws "not enough room ..." unless the file system of `folder` has
@@ -37,11 +39,17 @@ void sync_folder(const std::string& folder);
 /// "." + a name ending in ".wav" + "." + six letters or digits.
 bool is_temporary_take_name(const std::string& name);
 
+/// Sets the lengths in the header of the WAV file at `path` to the frames the
+/// file holds (a file cut short by a crash says fewer, or none), dropping a
+/// last partial frame. False, and the file untouched, when it is not a WAV
+/// file this can read.
+bool repair_wav_lengths(const std::string& path);
+
 /// Moves every temporary take or band file that a crash left in `take_folder`
 /// into "<take_folder>/recovered/" as "<name>_<time>.wav", the time being the
-/// file's last change. Files still being written by a running program are
-/// left alone. Returns what was moved; throws naming the file when a move
-/// fails.
+/// file's last change, with its header's lengths repaired. Files still being
+/// written by a running program are left alone. Returns what was moved;
+/// throws naming the file when a move fails.
 std::vector<moved_file> recover_temporary_takes(const std::string& take_folder);
 
 /// Saves `captured`, meant for `take_path`, in `rescue_folder` (created when

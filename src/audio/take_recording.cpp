@@ -57,9 +57,6 @@ take_recording::take_recording(const take_plan& plan) : plan_(plan) {
     discard();
     refuse(why);
   }
-  // Each write also rewrites the header's lengths, so the file is a whole WAV
-  // file at every moment, whatever ends the program.
-  sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
 }
 
 take_recording::~take_recording() {
@@ -79,7 +76,7 @@ void take_recording::append(const sound_chunk& chunk, bool dropped_before,
     // The first chunk's frames were being captured for as long as they last.
     started_ = arrived - std::chrono::duration_cast<clock::duration>(
                              std::chrono::duration<double>(double(frames) / plan_.rate));
-    last_sync_ = arrived;
+    last_sync_ = started_;
   }
   if (dropped_before) {
     ++gaps_;
@@ -107,6 +104,11 @@ void take_recording::append(const sound_chunk& chunk, bool dropped_before,
   frames_written_ += frames;
   if (arrived - last_sync_ >= SYNC_EVERY) {
     last_sync_ = arrived;
+    // The header's lengths are brought up to date at each sync (rewriting
+    // them at every chunk costs more than the rest of the write): a file cut
+    // short between two syncs holds a few frames more than its header says,
+    // which the recovery at start-up counts back in.
+    sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     if (fsync(fd_) != 0) {
       fail(std::strerror(errno));
       return;
@@ -145,12 +147,17 @@ std::vector<moved_file> take_recording::commit(std::size_t frames) {
   close_file();
   if (fsync(fd_) != 0) refuse(std::strerror(errno));
   std::vector<moved_file> kept = keep_earlier_version(plan_.path);
+  kept_earlier_ = !kept.empty();
   if (std::rename(temporary_.c_str(), plan_.path.c_str()) != 0) refuse(std::strerror(errno));
   committed_ = true;
   close(fd_);  // releases the lock, now that the file has its name
   fd_ = -1;
-  sync_folder(folder_of(plan_.path));
   return kept;
+}
+
+void take_recording::sync_folders() {
+  if (kept_earlier_) sync_folder(folder_of(plan_.path) + "/earlier");
+  sync_folder(folder_of(plan_.path));
 }
 
 void take_recording::discard() {

@@ -1,6 +1,7 @@
 // A take written to disk while it is being captured: a hidden temporary file
-// in the take folder whose WAV header stays valid as it grows and which is
-// synced every half second, renamed into place once the capture is whole.
+// in the take folder, a valid WAV file whose header is brought up to date and
+// which is synced every half second, renamed into place once the capture is
+// whole.
 #pragma once
 
 #include <chrono>
@@ -50,11 +51,17 @@ class take_recording {
   const std::string& write_failure() const { return failure_; }
   const std::string& temporary_path() const { return temporary_; }
 
-  /// Finishes the file, which must hold `frames` frames, moves an earlier
-  /// take at the path aside (keep_earlier_version), renames the file into
-  /// place and syncs the folder. Returns what was moved aside. Throws naming
-  /// the take when anything fails; the temporary file then stays.
+  /// Finishes the file, which must hold `frames` frames, and syncs it, moves
+  /// an earlier take at the path aside (keep_earlier_version) and renames the
+  /// file into place. Returns what was moved aside. Throws naming the take
+  /// when anything fails; the temporary file then stays.
   std::vector<moved_file> commit(std::size_t frames);
+
+  /// After commit: syncs the folders the renames changed (the take's, and
+  /// "earlier/" when a take was moved there), so the names survive a power
+  /// cut. Apart from commit, so that it can run while the take plays back.
+  /// Throws naming the folder.
+  void sync_folders();
 
   /// Removes the temporary file.
   void discard();
@@ -69,7 +76,7 @@ class take_recording {
   sf_private_tag* file_ = nullptr;
   std::size_t frames_written_ = 0, gaps_ = 0, frames_lost_ = 0;
   std::string failure_;
-  bool committed_ = false, folder_synced_ = false;
+  bool committed_ = false, folder_synced_ = false, kept_earlier_ = false;
   clock::time_point started_{}, last_sync_{};
 };
 

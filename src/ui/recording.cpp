@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "audio/audio_device.h"
 #include "audio/take_file.h"
@@ -127,6 +129,9 @@ void record_take(run_state& state, main_window& ui, take_side side) {
   }
   state.items_taken[value_text(state.item)][side] = true;
 
+  // The rows are made now and written while the take plays back, together
+  // with the folder syncs, so that the examiner hears it at once.
+  std::vector<session_row> rows;
   QStringList said;
   for (const moved_file& file : kept) {
     session_row row;
@@ -135,7 +140,7 @@ void record_take(run_state& state, main_window& ui, take_side side) {
     row.side = side_letter(side);
     row.file = file.to;
     row.detail = "earlier version of " + file.from + " kept";
-    log_event(state, ui, row);
+    rows.push_back(in_context(state, row));
   }
   if (!kept.empty()) {
     said << tr("Earlier take kept as %1.").arg(QString::fromStdString(kept.front().to));
@@ -150,14 +155,41 @@ void record_take(run_state& state, main_window& ui, take_side side) {
                       : "frames missing unknown");
     said << gap_text(recording);
   }
-  log_event(state, ui, row);
+  rows.push_back(in_context(state, row));
 
   const sound back = read_wav(plan.path, plan.type);
   const std::string warning = take_level_warning(plan.path, captured);
   if (!warning.empty()) said << QString::fromStdString(warning);
   show_status(ui, QStringLiteral("播放中"));
-  run_blocking([&] { play_sound(back); });
+  std::exception_ptr not_synced;
+  std::string log_failure;
+  const std::shared_ptr<session_log> log = state.log;
+  run_blocking([&] {
+    std::thread durable([&] {
+      try {
+        recording.sync_folders();
+      } catch (...) {
+        not_synced = std::current_exception();
+      }
+      try {
+        for (const session_row& r : rows) {
+          if (log) log->write(r);
+        }
+      } catch (const std::exception& failure) {
+        log_failure = failure.what();
+      }
+    });
+    try {
+      play_sound(back);
+    } catch (...) {
+      durable.join();
+      throw;
+    }
+    durable.join();
+  });
   show_status(ui, said.join(QStringLiteral("  ")));
+  if (!log_failure.empty()) report_log_failure(ui, log_failure);
+  if (not_synced) std::rethrow_exception(not_synced);
 }
 
 }  // namespace lemtaro

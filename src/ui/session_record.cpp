@@ -51,8 +51,7 @@ std::string rescue_folder() {
       .toStdString();
 }
 
-void log_event(run_state& state, main_window& ui, session_row row) {
-  if (!state.log) return;
+session_row in_context(const run_state& state, session_row row) {
   auto fill = [](std::string& field, const std::string& value) {
     if (field.empty()) field = value;
   };
@@ -63,11 +62,20 @@ void log_event(run_state& state, main_window& ui, session_row row) {
   fill(row.shown, std::to_string(state.pairs_shown));
   fill(row.rate, std::to_string(state.sample_rate));
   fill(row.sample_type, sample_type_name(state.sample_format));
+  return row;
+}
+
+void report_log_failure(main_window& ui, const std::string& what) {
+  std::cerr << "lemtaro: " << what << std::endl;
+  add_to_status(ui, tr("Session log: %1").arg(QString::fromStdString(what)));
+}
+
+void log_event(run_state& state, main_window& ui, session_row row) {
+  if (!state.log) return;
   try {
-    state.log->write(row);
+    state.log->write(in_context(state, std::move(row)));
   } catch (const std::exception& failure) {
-    std::cerr << "lemtaro: " << failure.what() << std::endl;
-    add_to_status(ui, tr("Session log: %1").arg(QString::fromUtf8(failure.what())));
+    report_log_failure(ui, failure.what());
   }
 }
 

@@ -26,6 +26,13 @@ void open_session_record(run_state& state, main_window& ui);
 /// error and in the status line; the run goes on.
 void log_event(run_state& state, main_window& ui, session_row row);
 
+/// `row` with the run's context filled in as log_event() does, for writing
+/// the row later or on another thread (state.log->write()).
+session_row in_context(const run_state& state, session_row row);
+
+/// Reports a row that could not be written, as log_event() does.
+void report_log_failure(main_window& ui, const std::string& what);
+
 /// Run after every handler: a "setting" row for each setting changed since
 /// it was last logged, a "list" row when another list was loaded, and the
 /// info line brought up to date.

@@ -114,6 +114,27 @@ TEST(RecoverTemporaryTakes, MovesLeftoversWithTheirTimeAndLeavesTheRest) {
   EXPECT_EQ(read_file(wav / "recovered" / ("S1_L_3_" + time + "_3.wav")), "second");
 }
 
+TEST(RecoverTemporaryTakes, RepairsTheLengthsOfATakeCutShort) {
+  temp_dir dir;
+  const fs::path wav = dir.path / "wav";
+  const auto samples = testing::test_signal_float(800, 8000);
+  const fs::path whole = dir.path / "whole.wav";
+  write_wav(whole.string(), {8000, samples});
+  // As a kill leaves it: lengths of an empty file in the header, the frames
+  // after it, and half a frame at the end.
+  std::string bytes = read_file(whole);
+  const auto header = testing::parse_header(bytes);
+  const std::size_t data_at = bytes.size() - header.data_bytes;
+  for (std::size_t at : {std::size_t{4}, data_at - 4}) {
+    const std::uint32_t zero_length = at == 4 ? static_cast<std::uint32_t>(data_at - 8) : 0;
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(zero_length >> (8 * i));
+  }
+  write_file(wav / ".S1_L_3.wav.Zz9Yy8", bytes + "xy");
+  const std::vector<moved_file> moved = recover_temporary_takes(wav.string());
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(read_file(moved[0].to), read_file(whole));
+}
+
 TEST(RecoverTemporaryTakes, NothingToDoInAMissingFolder) {
   temp_dir dir;
   EXPECT_TRUE(recover_temporary_takes((dir.path / "wav").string()).empty());

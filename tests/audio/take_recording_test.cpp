@@ -33,7 +33,7 @@ constexpr int RATE = 8000;
 
 take_plan plan_in(const fs::path& dir, sample_type type = sample_type::int16) {
   fs::create_directories(dir / "wav");
-  return {(dir / "wav" / "S1_L_3.wav").string(), type, RATE, 4 * RATE / 10};
+  return {(dir / "wav" / "S1_L_3.wav").string(), type, RATE, 12 * RATE / 10};
 }
 
 /// The hidden temporary files in `folder`.
@@ -45,7 +45,7 @@ std::vector<fs::path> temporaries_in(const fs::path& folder) {
   return found;
 }
 
-TEST(TakeRecording, IsAWholeWavFileAfterEveryChunkAndLandsInPlace) {
+TEST(TakeRecording, IsAWavFileAtEveryMomentAndLandsInPlace) {
   temp_dir dir;
   const take_plan plan = plan_in(dir.path);
   const auto samples = testing::test_signal_int16(plan.frames, RATE);
@@ -54,22 +54,35 @@ TEST(TakeRecording, IsAWholeWavFileAfterEveryChunkAndLandsInPlace) {
   ASSERT_EQ(temporaries_in(dir.path / "wav").size(), 1u);
   EXPECT_EQ(temporaries_in(dir.path / "wav")[0], recording.temporary_path());
 
-  for (std::size_t done = 0; done < samples.size(); done += RATE / 10) {
-    recording.append(std::span<const std::int16_t>(samples.data() + done, RATE / 10), false);
-    // What a kill at this moment would leave: a WAV file of the frames so far.
+  // Chunks a tenth of a second apart: the header is brought up to date at
+  // each half-second sync.
+  const auto start = take_recording::clock::now();
+  std::size_t synced = 0;
+  for (std::size_t chunk = 0; chunk * (RATE / 10) < samples.size(); ++chunk) {
+    const std::size_t done = chunk * (RATE / 10);
+    const auto arrived = start + std::chrono::milliseconds(100 * (chunk + 1));
+    recording.append(std::span<const std::int16_t>(samples.data() + done, RATE / 10), false,
+                     arrived);
+    if ((chunk + 1) % 5 == 0) synced = done + RATE / 10;
+    // What a kill at this moment would leave: a WAV file whose header counts
+    // the frames up to the last sync, and which the recovery makes whole.
     const std::string bytes = read_file(recording.temporary_path());
-    const auto header = parse_header(bytes);
-    EXPECT_EQ(header.rate, static_cast<std::uint32_t>(RATE));
-    EXPECT_EQ(header.data_bytes, (done + RATE / 10) * 2);
-    EXPECT_EQ(data_bytes(bytes), raw_bytes(std::vector<std::int16_t>(
-                                     samples.begin(), samples.begin() + done + RATE / 10)));
+    EXPECT_EQ(testing::little_endian<std::uint32_t>(bytes, 40), synced * 2) << "chunk " << chunk;
+    const fs::path copy = dir.path / "copy.wav";
+    testing::write_file(copy, bytes);
+    ASSERT_TRUE(repair_wav_lengths(copy.string()));
+    EXPECT_EQ(
+        data_bytes(read_file(copy)),
+        raw_bytes(std::vector<std::int16_t>(samples.begin(), samples.begin() + done + RATE / 10)));
   }
   EXPECT_EQ(read_file(plan.path), "earlier take") << "replaced before the take was whole";
 
   const std::vector<moved_file> kept = recording.commit(plan.frames);
+  recording.sync_folders();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(read_file(kept[0].to), "earlier take");
   EXPECT_EQ(data_bytes(read_file(plan.path)), raw_bytes(samples));
+  EXPECT_EQ(parse_header(read_file(plan.path)).data_bytes, samples.size() * 2);
   EXPECT_TRUE(temporaries_in(dir.path / "wav").empty());
   EXPECT_EQ(recording.gaps(), 0u);
 }
