@@ -15,13 +15,17 @@ struct main_window;
 /// the buttons with "ok.png" from state.picture_folder, the menu bar, and the
 /// connections of buttons and entries to their handlers. Throws
 /// std::runtime_error naming the file when the icon, the list or the button
-/// picture cannot be loaded; the steps before stay done. Needs a QApplication.
-/// The window is built but not shown.
+/// picture cannot be loaded; the steps before stay done. Last, once nothing
+/// can stop start-up any more, the run's record is opened
+/// (open_session_record: takes left by a crash recovered, the session log's
+/// "start" row). Needs a QApplication. The window is built but not shown.
 void start_up(run_state& state, main_window& ui);
 
 /// Replaces the pool with the cards of the list named by state.list_file (or
-/// of "lemtaro.csv" when that file does not exist). A failure throws and
-/// leaves the pool as it was; nothing else in the run state changes.
+/// of "lemtaro.csv" when that file does not exist), and notes the file read,
+/// its SHA-256 and its number of pairs for the session log and the info
+/// line. A failure throws and leaves the pool and those notes as they were;
+/// nothing else in the run state changes.
 void load_list(run_state& state);
 
 }  // namespace lemtaro
