@@ -206,13 +206,8 @@ std::vector<moved_file> recover_temporary_takes(const std::string& take_folder) 
     const std::string inner = temporary.filename().string().substr(1);
     const std::string name = inner.substr(0, inner.size() - 7);  // "<name>.wav"
     const auto changed = std::chrono::system_clock::from_time_t(info.st_mtime);
-    const std::string recovered = take_folder + "/recovered";
     try {
-      make_folder(recovered);
-      const std::string to =
-          move_to_free_name(from, recovered, stem_of(name) + "_" + file_time_text(changed));
-      repair_wav_lengths(to);
-      moved.push_back({from, to});
+      moved.push_back({from, move_to_recovered(from, take_folder + "/" + name, changed)});
     } catch (...) {
       close(fd);
       throw;
@@ -224,6 +219,16 @@ std::vector<moved_file> recover_temporary_takes(const std::string& take_folder) 
     sync_folder(take_folder);
   }
   return moved;
+}
+
+std::string move_to_recovered(const std::string& file, const std::string& take_path,
+                              std::chrono::system_clock::time_point when) {
+  const std::string recovered = folder_of(take_path) + "/recovered";
+  make_folder(recovered);
+  const std::string to =
+      move_to_free_name(file, recovered, stem_of(take_path) + "_" + file_time_text(when));
+  repair_wav_lengths(to);
+  return to;
 }
 
 std::string rescue_capture(const std::string& rescue_folder, const std::string& take_path,

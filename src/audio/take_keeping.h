@@ -52,6 +52,14 @@ bool repair_wav_lengths(const std::string& path);
 /// throws naming the file when a move fails.
 std::vector<moved_file> recover_temporary_takes(const std::string& take_folder);
 
+/// Moves `file`, a part of the take meant for `take_path`, into
+/// "recovered/" beside that path as "<name>_<time>.wav" (`when` gives the
+/// time; "_2", "_3", ... added when taken) with its header's lengths
+/// repaired, and returns the new path. Does not sync the folders. Throws
+/// naming the file when the move fails.
+std::string move_to_recovered(const std::string& file, const std::string& take_path,
+                              std::chrono::system_clock::time_point when);
+
 /// Saves `captured`, meant for `take_path`, in `rescue_folder` (created when
 /// missing) as "<name>_<time>.wav" and returns that path. Throws naming the
 /// file when it cannot be saved either.

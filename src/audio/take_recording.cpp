@@ -160,6 +160,23 @@ void take_recording::sync_folders() {
   sync_folder(folder_of(plan_.path));
 }
 
+std::string take_recording::keep_partial() {
+  if (frames_written_ == 0) {
+    discard();
+    return {};
+  }
+  close_file();  // brings the header's lengths up to date
+  if (fsync(fd_) != 0) fail(std::strerror(errno));
+  const std::string kept =
+      move_to_recovered(temporary_, plan_.path, std::chrono::system_clock::now());
+  temporary_.clear();
+  close(fd_);
+  fd_ = -1;
+  sync_folder(folder_of(kept));
+  sync_folder(folder_of(plan_.path));
+  return kept;
+}
+
 void take_recording::discard() {
   close_file();
   if (!temporary_.empty() && !committed_) std::remove(temporary_.c_str());

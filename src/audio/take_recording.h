@@ -66,6 +66,12 @@ class take_recording {
   /// Removes the temporary file.
   void discard();
 
+  /// When the capture failed part way: keeps what reached the file in the
+  /// take folder's "recovered/" (move_to_recovered) and returns its path;
+  /// empty when no frame was written (the temporary file is then removed).
+  /// Throws naming the file when it cannot be kept.
+  std::string keep_partial();
+
  private:
   void fail(const std::string& why);
   void close_file();

@@ -118,7 +118,23 @@ void record_take(run_state& state, main_window& ui, take_side side) {
       prepare_take({state.take_folder, state.subject, value_text(state.item), side,
                     state.take_seconds, state.sample_rate, state.sample_format});
   take_recording recording(plan);
-  const sound captured = capture_with_countdown(ui, plan, recording);
+  sound captured;
+  try {
+    captured = capture_with_countdown(ui, plan, recording);
+  } catch (const std::exception& failure) {
+    // The device failed part way: what reached the disk is kept.
+    const std::string kept = recording.keep_partial();
+    if (kept.empty()) throw;
+    session_row row;
+    row.event = "recovered";
+    row.itemno = value_text(state.item);
+    row.side = side_letter(side);
+    row.file = kept;
+    row.detail = "the part of a take captured before the capture failed";
+    log_event(state, ui, row);
+    throw std::runtime_error(std::string(failure.what()) + "; what was captured is kept in " +
+                             kept);
+  }
   state.last_take[side] = plan.path;
 
   std::vector<moved_file> kept;

@@ -116,6 +116,26 @@ TEST(TakeRecording, CommitRefusesATakeShorterThanTheCapture) {
   EXPECT_FALSE(fs::exists(plan.path));
 }
 
+TEST(TakeRecording, APartOfATakeIsKeptWhenTheCaptureFails) {
+  temp_dir dir;
+  const take_plan plan = plan_in(dir.path);
+  const auto samples = testing::test_signal_int16(3 * RATE / 10, RATE);
+  take_recording recording(plan);
+  recording.append(std::span<const std::int16_t>(samples), false);
+  const std::string kept = recording.keep_partial();
+  EXPECT_EQ(fs::path(kept).parent_path(), dir.path / "wav" / "recovered");
+  EXPECT_EQ(fs::path(kept).filename().string().rfind("S1_L_3_", 0), 0u) << kept;
+  const std::string bytes = read_file(kept);
+  EXPECT_EQ(parse_header(bytes).data_bytes, samples.size() * 2);
+  EXPECT_EQ(data_bytes(bytes), raw_bytes(samples));
+  EXPECT_TRUE(temporaries_in(dir.path / "wav").empty());
+  EXPECT_FALSE(fs::exists(plan.path));
+
+  take_recording nothing_captured(plan);
+  EXPECT_EQ(nothing_captured.keep_partial(), "");
+  EXPECT_TRUE(temporaries_in(dir.path / "wav").empty());
+}
+
 TEST(TakeRecording, UnusedTemporaryFileIsRemoved) {
   temp_dir dir;
   const take_plan plan = plan_in(dir.path);
