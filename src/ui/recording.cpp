@@ -180,7 +180,7 @@ void record_take(run_state& state, main_window& ui, take_side side) {
   std::exception_ptr not_synced;
   std::string log_failure;
   const std::shared_ptr<session_log> log = state.log;
-  run_blocking([&] {
+  const auto play_while_syncing = [&] {
     std::thread durable([&] {
       try {
         recording.sync_folders();
@@ -202,7 +202,16 @@ void record_take(run_state& state, main_window& ui, take_side side) {
       throw;
     }
     durable.join();
-  });
+  };
+  try {
+    run_blocking(play_while_syncing);
+  } catch (const std::exception& failure) {
+    // The take is saved; what the status line would have said of it stays
+    // in the failure's report.
+    if (said.isEmpty()) throw;
+    throw std::runtime_error(std::string(failure.what()) + " (" +
+                             said.join(QStringLiteral("  ")).toStdString() + ")");
+  }
   show_status(ui, said.join(QStringLiteral("  ")));
   if (!log_failure.empty()) report_log_failure(ui, log_failure);
   if (not_synced) std::rethrow_exception(not_synced);
