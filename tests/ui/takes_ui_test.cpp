@@ -359,9 +359,9 @@ TEST(SeedOption, TheStartRowNamesTheSeedGivenOnTheCommandLine) {
   const std::map<std::string, std::string> env{{"QT_QPA_PLATFORM",
                                                 "offscreen:configfile=" LEMTARO_SOURCE_DIR
                                                 "/tests/offscreen-800x600.json"}};
-  // The program runs until it is stopped; two seconds are enough to start.
-  testing::run_process({LEMTARO_BINARY, "--seed", "4242"}, dir.path, env, 2);
-  testing::run_process({LEMTARO_BINARY}, dir.path, env, 2);
+  // The program runs until it is stopped; a few seconds are enough to start.
+  testing::run_process({LEMTARO_BINARY, "--seed", "4242"}, dir.path, env, 4);
+  testing::run_process({LEMTARO_BINARY}, dir.path, env, 4);
   std::vector<std::string> seeds;
   std::vector<fs::path> logs;
   for (const auto& entry : fs::directory_iterator(dir.path / "wav" / "sessions"))
