@@ -68,17 +68,22 @@ struct timing {
   double median_ms, fastest_ms;
 };
 
-timing time_of(const std::function<void()>& step, const std::function<void()>& untimed = {}) {
-  step();  // warm the caches and the file system
-  std::vector<double> ms;
-  for (int i = 0; i < ROUNDS; ++i) {
-    if (untimed) untimed();
-    auto start = clock_type::now();
-    step();
-    ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
-  }
+timing summary(std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
   return {ms[ms.size() / 2], ms.front()};
+}
+
+double milliseconds_of(const std::function<void()>& step) {
+  auto start = clock_type::now();
+  step();
+  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+timing time_of(const std::function<void()>& step) {
+  step();  // warm the caches and the file system
+  std::vector<double> ms;
+  for (int i = 0; i < ROUNDS; ++i) ms.push_back(milliseconds_of(step));
+  return summary(ms);
 }
 
 /// libsndfile alone: write the samples as a 16-bit WAV file at `path`, then
@@ -159,18 +164,28 @@ int main() {
   };
   const std::string take =
       checked_take_path(request.folder, request.subject, request.item_text, take_side::left);
-  // A first take of its name, and a take recorded again (the earlier one
-  // moved aside first).
-  const timing handler = time_of(record_press, [&] {
-    if (recording) during_playback();
+  // Each round times a first take of its name, what runs beside its
+  // playback, a take recorded again (the earlier one moved aside first) and
+  // the two floors, one after the other, so that all meet the same load of
+  // the machine and its disk.
+  std::vector<double> first_ms, beside_ms, again_ms, floor_ms, floor_synced_ms;
+  for (int round = -1; round < ROUNDS; ++round) {  // round -1 warms up
     fs::remove(take);
-  });
-  const timing again = time_of(record_press, [&] {
-    if (recording) during_playback();
-  });
-  const timing beside = time_of([&] { during_playback(); }, [&] { record_press(); });
-  const timing floor = time_of([&] { libsndfile_floor(take, samples, false); });
-  const timing floor_synced = time_of([&] { libsndfile_floor(take, samples, true); });
+    const double first = milliseconds_of(record_press);
+    const double beside = milliseconds_of(during_playback);
+    const double again = milliseconds_of(record_press);
+    during_playback();
+    const double plain = milliseconds_of([&] { libsndfile_floor(take, samples, false); });
+    const double synced = milliseconds_of([&] { libsndfile_floor(take, samples, true); });
+    if (round < 0) continue;
+    first_ms.push_back(first);
+    beside_ms.push_back(beside);
+    again_ms.push_back(again);
+    floor_ms.push_back(plain);
+    floor_synced_ms.push_back(synced);
+  }
+  const timing handler = summary(first_ms), beside = summary(beside_ms), again = summary(again_ms),
+               floor = summary(floor_ms), floor_synced = summary(floor_synced_ms);
 
   std::printf("Record press, all but capture and playback:\n");
   print("checks, chunks to temp, fsync, rename, read back, level", handler);

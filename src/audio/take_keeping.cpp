@@ -1,5 +1,6 @@
 #include "audio/take_keeping.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -127,23 +128,30 @@ bool repair_wav_lengths(const std::string& path) {
 
 std::vector<moved_file> keep_earlier_version(const std::string& take_path) {
   std::vector<moved_file> moved;
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(take_path, error))) return moved;
+  struct stat info {};
+  if (lstat(take_path.c_str(), &info) != 0) return moved;
   const std::string earlier = folder_of(take_path) + "/earlier";
-  make_folder(earlier);
+  if (mkdir(earlier.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot create", earlier, errno);
   const std::string stem = stem_of(take_path);
+  // The highest version kept so far, from one pass over the folder (plain
+  // readdir: a record press waits for this).
   unsigned long version = 0;
-  for (const auto& entry : fs::directory_iterator(earlier, error))
-    version = std::max(version, version_of(entry.path().filename().string(), stem));
+  if (DIR* folder = opendir(earlier.c_str())) {
+    while (const dirent* entry = readdir(folder)) {
+      if (std::strncmp(entry->d_name, stem.c_str(), stem.size()) == 0)
+        version = std::max(version, version_of(entry->d_name, stem));
+    }
+    closedir(folder);
+  }
 
   const std::string band = band_path(take_path);
-  const bool has_band = band != take_path && fs::exists(fs::symlink_status(band, error));
+  const bool has_band = band != take_path && lstat(band.c_str(), &info) == 0;
   for (;;) {
     ++version;
     const std::string base = earlier + "/" + stem + "_v" + std::to_string(version);
     // The band file's place is checked first, so that a take never gets a
     // version whose band name is already taken.
-    if (has_band && fs::exists(fs::symlink_status(base + "_band.wav", error))) continue;
+    if (has_band && lstat((base + "_band.wav").c_str(), &info) == 0) continue;
     if (!move_without_replacing(take_path, base + ".wav")) continue;
     moved.push_back({take_path, base + ".wav"});
     if (has_band && move_without_replacing(band, base + "_band.wav"))
