@@ -1,8 +1,12 @@
 // Times what a record press costs beyond capturing and playing: the checks
-// before capture, writing the take (temporary file, fsync, rename), reading it
-// back and the level check. Beside it, the floor: libsndfile alone writing
-// the same samples to the same name and reading them back. Goal: within 1.5
-// times the floor.
+// before capture (room on disk included), writing the take as it arrives in
+// tenth-of-a-second chunks to a temporary file, syncing it, renaming it into
+// place (an earlier take moved aside first when there is one), reading it
+// back and the level check: the wait between the capture's end and the
+// playback's start. The folder syncs and the session log's row run while the
+// take plays back; they are timed on their own line. Beside it, the floor:
+// libsndfile alone writing the same samples to the same name, syncing and
+// reading them back. Goal: the wait within 1.5 times the floor with fsync.
 //
 // Then the enhanced button's own latency for a 2-second take at 22050 Hz,
 // everything but the playback (read the take, enhance, save the band file,
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,7 +34,9 @@
 #include "audio/take_file.h"
 #include "audio/take_level.h"
 #include "audio/take_path.h"
+#include "audio/take_recording.h"
 #include "audio/wav_file.h"
+#include "core/session_log.h"
 
 namespace {
 
@@ -61,16 +68,22 @@ struct timing {
   double median_ms, fastest_ms;
 };
 
+timing summary(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms.front()};
+}
+
+double milliseconds_of(const std::function<void()>& step) {
+  auto start = clock_type::now();
+  step();
+  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
 timing time_of(const std::function<void()>& step) {
   step();  // warm the caches and the file system
   std::vector<double> ms;
-  for (int i = 0; i < ROUNDS; ++i) {
-    auto start = clock_type::now();
-    step();
-    ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms.front()};
+  for (int i = 0; i < ROUNDS; ++i) ms.push_back(milliseconds_of(step));
+  return summary(ms);
 }
 
 /// libsndfile alone: write the samples as a 16-bit WAV file at `path`, then
@@ -120,26 +133,71 @@ int main() {
   std::printf("A %d-second take at %d Hz, 16-bit, in %s (%d rounds)\n\n", SECONDS, RATE,
               dir.c_str(), ROUNDS);
 
-  const timing handler = time_of([&] {
+  session_log log((dir / "wav").string(), std::chrono::system_clock::now());
+  // The record press as the handler runs it, but for the capture itself:
+  // the chunks come as fast as they can be written.
+  std::unique_ptr<take_recording> recording;
+  std::string last_path;
+  auto record_press = [&] {
     take_plan plan = prepare_take(request);
-    sound back = save_and_read_back(plan.path, captured, plan.type);
+    recording = std::make_unique<take_recording>(plan);
+    constexpr std::size_t CHUNK = RATE / 10;
+    for (std::size_t done = 0; done < samples.size(); done += CHUNK) {
+      const std::size_t n = std::min(CHUNK, samples.size() - done);
+      recording->append(std::span<const std::int16_t>(samples.data() + done, n), false);
+    }
+    recording->commit(samples.size());
+    sound back = read_wav(plan.path, plan.type);
     std::string warning = take_level_warning(plan.path, captured);
+    last_path = plan.path;
     if (back.frames() != samples.size() || !warning.empty())
       throw std::runtime_error("unexpected take");
-  });
+  };
+  // What runs beside the playback: the folder syncs and the log's row.
+  auto during_playback = [&] {
+    recording->sync_folders();
+    session_row row;
+    row.event = "take";
+    row.file = last_path;
+    row.peak_dbfs = std::to_string(peak_dbfs(captured));
+    log.write(row);
+  };
   const std::string take =
       checked_take_path(request.folder, request.subject, request.item_text, take_side::left);
-  const timing floor = time_of([&] { libsndfile_floor(take, samples, false); });
-  const timing floor_synced = time_of([&] { libsndfile_floor(take, samples, true); });
+  // Each round times a first take of its name, what runs beside its
+  // playback, a take recorded again (the earlier one moved aside first) and
+  // the two floors, one after the other, so that all meet the same load of
+  // the machine and its disk.
+  std::vector<double> first_ms, beside_ms, again_ms, floor_ms, floor_synced_ms;
+  for (int round = -1; round < ROUNDS; ++round) {  // round -1 warms up
+    fs::remove(take);
+    const double first = milliseconds_of(record_press);
+    const double beside = milliseconds_of(during_playback);
+    const double again = milliseconds_of(record_press);
+    during_playback();
+    const double plain = milliseconds_of([&] { libsndfile_floor(take, samples, false); });
+    const double synced = milliseconds_of([&] { libsndfile_floor(take, samples, true); });
+    if (round < 0) continue;
+    first_ms.push_back(first);
+    beside_ms.push_back(beside);
+    again_ms.push_back(again);
+    floor_ms.push_back(plain);
+    floor_synced_ms.push_back(synced);
+  }
+  const timing handler = summary(first_ms), beside = summary(beside_ms), again = summary(again_ms),
+               floor = summary(floor_ms), floor_synced = summary(floor_synced_ms);
 
   std::printf("Record press, all but capture and playback:\n");
-  print("checks, write (temp + fsync + rename), read back, level", handler);
+  print("checks, chunks to temp, fsync, rename, read back, level", handler);
+  print("the same, recorded again (earlier take moved aside)", again);
+  print("beside the playback: folder syncs and the log's row", beside);
   print("floor: libsndfile write + read", floor);
   print("floor with fsync: libsndfile write + fsync + read", floor_synced);
-  std::printf("  ratio to the floor:           %5.2f (goal <= 1.50)\n",
-              handler.median_ms / floor.median_ms);
-  std::printf("  ratio to the floor with fsync: %5.2f (goal <= 1.50)\n\n",
+  std::printf("  ratio to the floor:            %5.2f\n", handler.median_ms / floor.median_ms);
+  std::printf("  ratio to the floor with fsync: %5.2f (goal <= 1.50)\n",
               handler.median_ms / floor_synced.median_ms);
+  std::printf("  recorded again, to it:         %5.2f (goal <= 1.50)\n\n",
+              again.median_ms / floor_synced.median_ms);
 
   std::printf("Enhanced button, all but playback:\n");
   try {

@@ -1,6 +1,7 @@
 // lemtaro: picture-naming speech tests. Everything it reads and writes is
 // relative to the test folder: FOLDER, the folder chosen with
-// --choose-folder, or the working directory.
+// --choose-folder, or the working directory. `--seed N` repeats the draw
+// order of the run whose session log names seed N.
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "core/run_state.h"
 #include "stimuli/card_pool.h"
 #include "ui/main_window.h"
+#include "ui/session_record.h"
 #include "ui/startup.h"
 #include "ui/test_folder.h"
 
@@ -82,7 +84,9 @@ int real_main(int argc, char** argv) {
   std::unique_ptr<QMainWindow> window(ui.window);
   window->show();
   lemtaro::show_startup_notices(ui);
-  return app.exec();
+  const int status = app.exec();
+  lemtaro::close_session_record(state, ui);
+  return status;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "audio/take_keeping.h"
+
 namespace lemtaro {
 namespace {
 
@@ -25,7 +27,15 @@ void make_take_folder(const std::string& folder) {
   }
 }
 
+/// Room for a WAV file's header chunks, whatever libsndfile writes.
+constexpr std::uint64_t HEADER_BYTES = 4096;
+
 }  // namespace
+
+std::uint64_t room_for_take(std::size_t frames, sample_type type) {
+  const std::uint64_t sample_bytes = type == sample_type::int16 ? 2 : 4;
+  return frames * sample_bytes + HEADER_BYTES + frames * 2 + HEADER_BYTES + ROOM_MARGIN_BYTES;
+}
 
 take_plan prepare_take(const take_request& request) {
   take_plan plan;
@@ -42,6 +52,7 @@ take_plan prepare_take(const take_request& request) {
   plan.frames = static_cast<std::size_t>(request.seconds) * static_cast<std::size_t>(request.rate);
   plan.path = checked_take_path(request.folder, request.subject, request.item_text, request.side);
   make_take_folder(request.folder);
+  check_room(request.folder, room_for_take(plan.frames, plan.type));
   return plan;
 }
 

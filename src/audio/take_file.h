@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "audio/take_path.h"
@@ -29,11 +30,19 @@ struct take_request {
   sample_type type = sample_type::int16;
 };
 
+/// Room kept free beyond a take and its band file: the session log's rows
+/// and the file system's own needs.
+inline constexpr std::uint64_t ROOM_MARGIN_BYTES = 256 * 1024;
+
+/// The room a take of `frames` frames of `type` needs before it is captured:
+/// the take, its band file (16-bit) and ROOM_MARGIN_BYTES.
+std::uint64_t room_for_take(std::size_t frames, sample_type type);
+
 /// Checks, in this order, the length (1 to MAX_TAKE_SECONDS), the rate and
 /// the take path, then creates the take folder when it is missing and makes
-/// sure it can be written, so that no take is captured only to be thrown
-/// away. Throws a plain message at the first failure; nothing but the folder
-/// is ever created here.
+/// sure it can be written and has room_for_take(), so that no take is
+/// captured only to be thrown away. Throws a plain message at the first
+/// failure; nothing but the folder is ever created here.
 take_plan prepare_take(const take_request& request);
 
 /// Saves the captured take at `path` as a mono WAV file at its rate (16-bit

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace lemtaro {
 namespace {
@@ -16,17 +17,61 @@ bool is_control(char c) {
   return u < 0x20 || u == 0x7f;
 }
 
-/// `text` for a message: control characters as \xNN, and cut when very long.
+/// The code point of the UTF-8 sequence at `text[at]` and its length in
+/// bytes; length 0 when the bytes there are not valid UTF-8.
+std::pair<char32_t, std::size_t> code_point_at(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return {0, 0};
+  char32_t point = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
+    point = (point << 6) | (byte(at + i) & 0x3F);
+  }
+  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+    return {0, 0};
+  return {point, length};
+}
+
+/// Characters that change how a text is shown without showing themselves:
+/// C1 controls and Unicode's format characters, the direction controls
+/// (U+202E turns "S01_L_3.wav" around on screen) among them.
+bool is_invisible_control(char32_t c) {
+  constexpr std::pair<char32_t, char32_t> RANGES[] = {
+      {0x0080, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+      {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
+      {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},
+      {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0001, 0xE0001}, {0xE0020, 0xE007F}};
+  for (const auto& [first, last] : RANGES) {
+    if (c >= first && c <= last) return true;
+  }
+  return false;
+}
+
+/// `text` for a message: control and format characters as \xNN or \u{NNNN},
+/// and cut after about 40 bytes, never inside a character.
 std::string shown(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
     if (out.size() >= 40) return out + "...";
-    if (is_control(c)) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+    auto [point, length] = code_point_at(text, at);
+    char escaped[16];
+    if (length == 0 || is_control(text[at])) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[at]));
       out += escaped;
+      at += 1;
+    } else if (is_invisible_control(point)) {
+      std::snprintf(escaped, sizeof escaped, "\\u{%04X}", static_cast<unsigned>(point));
+      out += escaped;
+      at += length;
     } else {
-      out += c;
+      out.append(text, at, length);
+      at += length;
     }
   }
   return out;
@@ -41,8 +86,12 @@ void check_name_part(const std::string& part, const char* what) {
   if (part.empty()) refuse("it is empty");
   if (part.find_first_of("/\\") != std::string::npos) refuse("it holds a path separator");
   if (part.find("..") != std::string::npos) refuse("it holds \"..\"");
-  for (char c : part) {
-    if (is_control(c)) refuse("it holds a control character");
+  for (std::size_t at = 0; at < part.size();) {
+    if (is_control(part[at])) refuse("it holds a control character");
+    auto [point, length] = code_point_at(part, at);
+    if (length == 0) refuse("it is not valid UTF-8 text");
+    if (is_invisible_control(point)) refuse("it holds an invisible format or direction control");
+    at += length;
   }
 }
 
@@ -73,6 +122,11 @@ std::string take_path(const std::string& folder, const std::string& subject,
 std::string checked_take_path(const std::string& folder, const std::string& subject,
                               const std::string& item_text, take_side side) {
   check_name_part(subject, "subject number");
+  // A name that begins with "." is hidden, and taken for a temporary file.
+  if (subject.front() == '.') {
+    throw std::runtime_error("subject number \"" + shown(subject) +
+                             "\" cannot name a take: it begins with \".\"");
+  }
   check_name_part(item_text, "item number");
   const std::string path = take_path(folder, subject, item_text, side);
   const std::size_t name_length = path.size() - folder.size() - 1;

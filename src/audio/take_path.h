@@ -16,10 +16,13 @@ std::string take_path(const std::string& folder, const std::string& subject,
                       const std::string& item_text, take_side side);
 
 /// take_path(), checked: throws a plain message when the subject number or
-/// the item's text could name a file outside `folder` or a name the file
-/// system refuses: empty, a path separator ('/' or '\'), "..", a control
-/// character, or a name too long for the take, its band file and their
-/// temporary files.
+/// the item's text could name a file outside `folder`, a name the file
+/// system refuses or one that shows as another name: empty, a path separator
+/// ('/' or '\'), "..", a control character, a Unicode format or direction
+/// control (U+202E and the like), text that is not UTF-8, a subject number
+/// beginning with "." (a hidden file), or a name too long for the take, its
+/// band file and their temporary files. Messages show such characters
+/// escaped and cut long names between characters.
 std::string checked_take_path(const std::string& folder, const std::string& subject,
                               const std::string& item_text, take_side side);
 

@@ -74,7 +74,9 @@ std::optional<cell> read_number(std::string_view field) {
     auto [end, ec] =
         std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
     if (ec == std::errc()) return cell{value};
-    // Too big for 64 bits: read on as a real.
+    // Too big for 64 bits: kept as its text, since a real would round
+    // 20240101000000000001 and ...002 to one take name.
+    return cell{std::string(field)};
   }
   double magnitude = 0;
   auto [end, ec] =

@@ -19,7 +19,8 @@ namespace lemtaro {
 /// The number a cell's text spells, or nothing. Numbers are decimal: an
 /// optional sign, digits with an optional point (1, -3, +5, 007, 2.5, .5, 5.)
 /// and an optional exponent (1e3, 2.5E-4), with blanks allowed around them.
-/// Whole numbers that fit in 64 bits read as integers, every other number as
+/// Whole numbers that fit in 64 bits read as integers, whole numbers beyond
+/// them as their text (which makes their column text), every other number as
 /// a real. Words such as "nan", "inf" or "NA" are not numbers here.
 std::optional<cell> read_number(std::string_view field);
 

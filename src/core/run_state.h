@@ -3,6 +3,9 @@
 // the plain values it needs.
 #pragma once
 
+#include <cstddef>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "core/card_table.h"
 #include "core/cell.h"
 #include "core/sample_type.h"
+#include "core/session_log.h"
 #include "core/side.h"
 
 namespace lemtaro {
@@ -37,6 +41,21 @@ struct run_state {
   per_side<std::string> picture_name;  // picture file names of the pair on screen
   int pairs_shown = 0;                 // presses of Next so far
   per_side<std::string> last_take;     // path of each side's last take
+
+  // The record of the run: the session log, what it last said of the
+  // settings, and what was shown and taken.
+  std::shared_ptr<session_log> log;                   // opened at the end of start-up
+  std::string list_read;                              // the list file last loaded
+  std::string list_sha256;                            // its SHA-256, in hex
+  std::size_t list_pairs = 0;                         // its pairs, when loaded
+  std::vector<std::string> items_shown;               // item text of each pair shown, in order
+  std::map<std::string, per_side<bool>> items_taken;  // sides with a take, by item text
+  struct logged_settings {
+    std::string subject, list_file;
+    int take_seconds = 0, sample_rate = 0;
+    sample_type sample_format = sample_type::int16;
+    std::string list_read, list_sha256;
+  } settings_logged;
 
   // Set once at start-up from the screen: the window's size.
   int window_width = 0;   // screen width minus 20

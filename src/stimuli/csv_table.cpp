@@ -201,7 +201,7 @@ std::vector<column_kind> column_kinds(const card_table& table) {
         continue;
       }
       const std::optional<cell> number = read_number(fields[column]);
-      if (!number) {
+      if (!number || std::holds_alternative<std::string>(*number)) {
         numbers[column] = false;
       } else if (!std::holds_alternative<std::int64_t>(*number)) {
         all_whole[column] = false;

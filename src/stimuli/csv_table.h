@@ -19,9 +19,9 @@ namespace lemtaro {
 /// byte-order mark and blank lines are skipped; a row with fewer fields than
 /// the header has empty cells at its end. Quoting follows RFC 4180. Each column
 /// is typed as a whole: integers when every cell is a whole number that fits
-/// in 64 bits, reals when every filled cell is a decimal number, text (kept
-/// exactly) otherwise. Only an empty cell holds no value; words such as "nan"
-/// or "NA" are text.
+/// in 64 bits, reals when every filled cell is a decimal number and none is a
+/// whole number beyond 64 bits, text (kept exactly) otherwise. Only an empty cell holds no value;
+/// words such as "nan" or "NA" are text.
 ///
 /// Throws std::runtime_error, naming the file and where possible the line, for
 /// text that is not UTF-8, a misplaced or unclosed quote, a row with more

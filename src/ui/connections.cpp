@@ -14,6 +14,7 @@
 #include "ui/main_window.h"
 #include "ui/pair_presentation.h"
 #include "ui/recording.h"
+#include "ui/session_record.h"
 #include "ui/setup_menu.h"
 
 namespace lemtaro {
@@ -71,6 +72,15 @@ void connect_window(run_state& state, main_window& ui) {
   QObject::connect(page_down, &QShortcut::activated, ui.next_button, &QPushButton::click);
   ui.next_button->setToolTip(QStringLiteral("下一題（按鍵 F5 或 PgDown）"));
   ui.quit_entry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // Every handler's failure and every change of a setting goes into the
+  // session log.
+  ui.on_failure = [&state, &ui](const std::string& what) {
+    session_row row;
+    row.event = "error";
+    row.detail = what;
+    log_event(state, ui, row);
+  };
+  ui.after_handler = [&state, &ui] { note_settings(state, ui); };
 }
 
 }  // namespace lemtaro

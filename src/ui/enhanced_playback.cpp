@@ -1,5 +1,6 @@
 #include "ui/enhanced_playback.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,14 +12,22 @@
 #include "ui/blocking_task.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
+#include "ui/session_record.h"
 
 namespace lemtaro {
 namespace {
 
-void play_band_file(const run_state& state, main_window& ui, take_side side) {
+void play_band_file(run_state& state, main_window& ui, take_side side) {
   band_file band;
   // The enhancement of a long take takes a moment; the window keeps painting.
   run_blocking([&] { band = make_band_file(state.last_take[side], side, state.sample_format); });
+  session_row row;
+  row.event = "enhanced";
+  row.side = side_letter(side);
+  row.file = band.path;
+  row.rate = std::to_string(band.read_back.rate);
+  row.detail = "band file of " + state.last_take[side];
+  log_event(state, ui, row);
   show_status(ui, QStringLiteral("播放中"));
   run_blocking([&] { play_sound(band.read_back, state.output_device); });
   show_status(ui, QString());
@@ -30,8 +39,13 @@ void play_enhanced(run_state& state, main_window& ui, take_side side) {
   play_band_file(state, ui, side);
   // Only the right side tells the examiner that the test is over.
   if (side == take_side::right && !ui.next_button->isEnabled()) {
-    QMessageBox::information(ui.window, QStringLiteral("The end"),
-                             QStringLiteral("作業結束，請檢視錄音音檔!"));
+    QString text = QStringLiteral("作業結束，請檢視錄音音檔!");
+    const std::string missing = missing_takes(state);
+    if (!missing.empty()) {
+      text += QStringLiteral("\n\n") + QCoreApplication::translate("lemtaro", "No take yet: %1")
+                                           .arg(QString::fromStdString(missing));
+    }
+    QMessageBox::information(ui.window, QStringLiteral("The end"), text);
   }
 }
 

@@ -17,17 +17,40 @@ void show_status(main_window& ui, const QString& text) {
   ui.status_line->repaint();
 }
 
+namespace {
+
+/// Runs one of the window's own hooks; a failure of the hook is reported like
+/// a handler's, never let out into Qt's event loop.
+template <typename Hook, typename... Args>
+void run_hook(const Hook& hook, const Args&... args) {
+  if (!hook) return;
+  try {
+    hook(args...);
+  } catch (const std::exception& failure) {
+    std::cerr << "lemtaro: " << failure.what() << std::endl;
+  } catch (...) {
+    std::cerr << "lemtaro: unknown failure" << std::endl;
+  }
+}
+
+void report(main_window& ui, const std::string& what) {
+  std::cerr << "lemtaro: " << what << std::endl;
+  show_status(ui, QStringLiteral("錯誤：") + examiner_text(what));
+  run_hook(ui.on_failure, what);
+}
+
+}  // namespace
+
 void run_handler(main_window& ui, const std::function<void()>& handler) {
   show_status(ui, QString());
   try {
     handler();
   } catch (const std::exception& failure) {
-    std::cerr << "lemtaro: " << failure.what() << std::endl;
-    show_status(ui, QStringLiteral("錯誤：") + examiner_text(failure.what()));
+    report(ui, failure.what());
   } catch (...) {
-    std::cerr << "lemtaro: unknown failure" << std::endl;
-    show_status(ui, QStringLiteral("錯誤：") + examiner_text("unknown failure"));
+    report(ui, "unknown failure");
   }
+  run_hook(ui.after_handler);
 }
 
 void show_warning(main_window& ui, const std::string& english) {

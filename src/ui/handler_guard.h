@@ -17,7 +17,8 @@ struct main_window;
 /// Runs `handler` to completion. The status line is cleared first, so a
 /// handler that succeeds leaves only what it said itself; a failure writes
 /// "lemtaro: <what>" to standard error and shows it, in the examiner's
-/// language, in the status line after "錯誤：".
+/// language, in the status line after "錯誤：", and passes it to
+/// ui.on_failure. ui.after_handler runs last, in either case.
 void run_handler(main_window& ui, const std::function<void()>& handler);
 
 void connect_handler(main_window& ui, QAbstractButton* button, std::function<void()> handler);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,14 @@ struct main_window {
   // once the window is on screen.
   std::string loaded_list_file;
   std::vector<std::string> startup_list_problems;
+  // Below it, always: the subject number, the rate and sample type, and how
+  // many of the list's pairs have been shown.
+  QLabel* info_line = nullptr;
+
+  // Run by the handler wrapper after every handler, and with the failure's
+  // text when one failed; set when the handlers are connected.
+  std::function<void()> after_handler;
+  std::function<void(const std::string&)> on_failure;
 };
 
 /// The main window's inner margin on every side, in pixels.

@@ -15,6 +15,7 @@
 #include "core/run_state.h"
 #include "stimuli/card_pool.h"
 #include "ui/main_window.h"
+#include "ui/session_record.h"
 
 namespace lemtaro {
 
@@ -170,6 +171,14 @@ void show_next_pair(run_state& state, main_window& ui) {
   ui.word_label[take_side::left]->setText(label_text(column(pair, "showord1")));
   state.picture_name[take_side::right] = picture_name(column(pair, "picname2"));
   ui.word_label[take_side::right]->setText(label_text(column(pair, "showord2")));
+
+  state.items_shown.push_back(value_text(state.item));
+  session_row shown;
+  shown.event = "next";
+  shown.itemno = value_text(state.item);
+  shown.detail =
+      value_text(column(pair, "showord1")) + " / " + value_text(column(pair, "showord2"));
+  log_event(state, ui, shown);
 
   // Both pictures are decoded at once, the right one on a thread of its own,
   // and shown left first. Both cells change even when a picture fails (a

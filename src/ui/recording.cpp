@@ -1,23 +1,38 @@
 #include "ui/recording.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <thread>
 
 #include "audio/audio_device.h"
 #include "audio/take_file.h"
+#include "audio/take_keeping.h"
 #include "audio/take_level.h"
 #include "audio/take_path.h"
+#include "audio/take_recording.h"
 #include "core/run_state.h"
 #include "ui/blocking_task.h"
 #include "ui/handler_guard.h"
 #include "ui/level_meter.h"
 #include "ui/main_window.h"
+#include "ui/messages.h"
+#include "ui/session_record.h"
 
 namespace lemtaro {
 namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("lemtaro", text); }
 
 QString recording_status(std::size_t frames_left, int rate) {
   const std::size_t seconds_left = (frames_left + static_cast<std::size_t>(rate) - 1) / rate;
@@ -28,11 +43,11 @@ QString seconds_left(std::size_t frames_left, int rate) {
   return QStringLiteral("%1 秒").arg((frames_left + static_cast<std::size_t>(rate) - 1) / rate);
 }
 
-/// Captures the planned take while the status line counts down the seconds
-/// left, from the frames the device has delivered so far, and the level
-/// meter above the side's record button shows the input level.
+/// Captures the planned take into `recording` while the status line counts
+/// down the seconds left, from the frames the device has delivered so far,
+/// and the level meter above the side's record button shows the input level.
 sound capture_with_countdown(const run_state& state, main_window& ui, const take_plan& plan,
-                             take_side side) {
+                             take_side side, take_recording& recording) {
   const input_level_shown meter(ui, ui.record_button[side]);
   std::atomic<std::size_t> frames_done{0};
   // The countdown shows in the status line and beside the level.
@@ -49,7 +64,8 @@ sound capture_with_countdown(const run_state& state, main_window& ui, const take
   sound captured;
   capture_request request{plan.frames, plan.rate, plan.type, state.input_device, {}};
   const auto show_level = level_feed(ui.input_level);
-  request.on_chunk = [&](const sound_chunk& chunk, bool) {
+  request.on_chunk = [&](const sound_chunk& chunk, bool dropped_before) {
+    recording.append(chunk, dropped_before);
     frames_done += std::visit([](const auto& samples) { return samples.size(); }, chunk);
     show_level(chunk);
   };
@@ -62,6 +78,60 @@ sound capture_with_countdown(const run_state& state, main_window& ui, const take
   return captured;
 }
 
+std::string number_text(double value, const char* format) {
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+session_row take_row(const run_state& state, const take_plan& plan, take_side side,
+                     const std::string& file, const sound& captured) {
+  session_row row;
+  row.event = "take";
+  row.itemno = value_text(state.item);
+  row.side = side_letter(side);
+  row.file = file;
+  row.rate = std::to_string(plan.rate);
+  row.sample_type = sample_type_name(plan.type);
+  row.seconds = number_text(static_cast<double>(captured.frames()) / plan.rate, "%.3f");
+  row.peak_dbfs = number_text(peak_dbfs(captured), "%.2f");
+  return row;
+}
+
+/// What the status line says of a gap in the take, or nothing.
+QString gap_text(const take_recording& recording) {
+  if (recording.gaps() == 0) return {};
+  const QString lost = recording.frames_lost_estimate() > 0
+                           ? tr("about %1 frames are missing (estimated from the clock)")
+                                 .arg(recording.frames_lost_estimate())
+                           : tr("how many frames is not known");
+  return tr("The take has a gap: the device dropped input %1 time(s); %2.")
+      .arg(recording.gaps())
+      .arg(lost);
+}
+
+/// Saves the capture outside the take folder after the take could not be
+/// saved there; logs it and throws a failure that says where it went.
+[[noreturn]] void rescue(run_state& state, main_window& ui, const take_plan& plan, take_side side,
+                         take_recording& recording, const sound& captured,
+                         const std::string& failure) {
+  std::string rescued;
+  try {
+    rescued =
+        rescue_capture(rescue_folder(), plan.path, captured, std::chrono::system_clock::now());
+  } catch (const std::exception& also) {
+    throw std::runtime_error(failure + "; the capture could not be rescued either (" + also.what() +
+                             "); what reached the disk stays in " + recording.temporary_path());
+  }
+  // The rescued copy is whole; the temporary file holds at most a part of it.
+  recording.discard();
+  session_row row = take_row(state, plan, side, rescued, captured);
+  row.detail = "saved to the rescue folder instead of " + plan.path + ": " + failure;
+  log_event(state, ui, row);
+  throw std::runtime_error(failure + "; the take was saved to " + rescued + " instead");
+}
+
 }  // namespace
 
 void record_take(run_state& state, main_window& ui, take_side side) {
@@ -69,14 +139,108 @@ void record_take(run_state& state, main_window& ui, take_side side) {
   const take_plan plan =
       prepare_take({state.take_folder, state.subject, value_text(state.item), side,
                     state.take_seconds, state.sample_rate, state.sample_format});
-  const sound captured = capture_with_countdown(state, ui, plan, side);
+  take_recording recording(plan);
+  sound captured;
+  try {
+    captured = capture_with_countdown(state, ui, plan, side, recording);
+  } catch (const std::exception& failure) {
+    // The device failed part way: what reached the disk is kept.
+    const std::string kept = recording.keep_partial();
+    if (kept.empty()) throw;
+    session_row row;
+    row.event = "recovered";
+    row.itemno = value_text(state.item);
+    row.side = side_letter(side);
+    row.file = kept;
+    row.detail = "the part of a take captured before the capture failed";
+    log_event(state, ui, row);
+    throw std::runtime_error(std::string(failure.what()) + "; what was captured is kept in " +
+                             kept);
+  }
   state.last_take[side] = plan.path;
-  const sound back = save_and_read_back(plan.path, captured, plan.type);
+
+  std::vector<moved_file> kept;
+  try {
+    kept = recording.commit(captured.frames());
+  } catch (const std::exception& failure) {
+    rescue(state, ui, plan, side, recording, captured, failure.what());
+  }
+  state.items_taken[value_text(state.item)][side] = true;
+
+  // The rows are made now and written while the take plays back, together
+  // with the folder syncs, so that the examiner hears it at once.
+  std::vector<session_row> rows;
+  QStringList said;
+  for (const moved_file& file : kept) {
+    session_row row;
+    row.event = "replaced";
+    row.itemno = value_text(state.item);
+    row.side = side_letter(side);
+    row.file = file.to;
+    row.detail = "earlier version of " + file.from + " kept";
+    rows.push_back(in_context(state, row));
+  }
+  if (!kept.empty()) {
+    said << tr("Earlier take kept as %1.").arg(QString::fromStdString(kept.front().to));
+  }
+  session_row row = take_row(state, plan, side, plan.path, captured);
+  if (recording.gaps() > 0) {
+    row.detail = "gap: the device dropped input " + std::to_string(recording.gaps()) +
+                 " time(s); " +
+                 (recording.frames_lost_estimate() > 0
+                      ? "about " + std::to_string(recording.frames_lost_estimate()) +
+                            " frames missing (estimated from the clock)"
+                      : "frames missing unknown");
+    said << gap_text(recording);
+  }
+  rows.push_back(in_context(state, row));
+
+  const sound back = read_wav(plan.path, plan.type);
   const std::string warning = take_level_warning(plan.path, captured);
+  if (!warning.empty()) {
+    // English on standard error, the examiner's language in the status line.
+    std::cerr << "lemtaro: " << warning << std::endl;
+    said << examiner_text(warning);
+  }
   show_status(ui, QStringLiteral("播放中"));
-  run_blocking([&] { play_sound(back, state.output_device); });
-  show_status(ui, QString());
-  if (!warning.empty()) show_warning(ui, warning);
+  std::exception_ptr not_synced;
+  std::string log_failure;
+  const std::shared_ptr<session_log> log = state.log;
+  const auto play_while_syncing = [&] {
+    std::thread durable([&] {
+      try {
+        recording.sync_folders();
+      } catch (...) {
+        not_synced = std::current_exception();
+      }
+      try {
+        for (const session_row& r : rows) {
+          if (log) log->write(r);
+        }
+      } catch (const std::exception& failure) {
+        log_failure = failure.what();
+      }
+    });
+    try {
+      play_sound(back, state.output_device);
+    } catch (...) {
+      durable.join();
+      throw;
+    }
+    durable.join();
+  };
+  try {
+    run_blocking(play_while_syncing);
+  } catch (const std::exception& failure) {
+    // The take is saved; what the status line would have said of it stays
+    // in the failure's report.
+    if (said.isEmpty()) throw;
+    throw std::runtime_error(std::string(failure.what()) + " (" +
+                             said.join(QStringLiteral("  ")).toStdString() + ")");
+  }
+  show_status(ui, said.join(QStringLiteral("  ")));
+  if (!log_failure.empty()) report_log_failure(ui, log_failure);
+  if (not_synced) std::rethrow_exception(not_synced);
 }
 
 }  // namespace lemtaro

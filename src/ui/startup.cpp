@@ -1,6 +1,8 @@
 #include "ui/startup.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -25,6 +27,7 @@
 #include "ui/list_check_box.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
+#include "ui/session_record.h"
 #include "ui/setup_menu.h"
 
 namespace lemtaro {
@@ -55,6 +58,9 @@ QLabel* make_char_label(QWidget* parent, const QString& text, int chars) {
 
 QPushButton* make_button(QWidget* parent, int x, int y, QSize size) {
   auto* button = new QPushButton(parent);
+  // A click leaves the keyboard focus where it was, so Space or Return cannot
+  // repeat the last button; Tab still reaches every button.
+  button->setFocusPolicy(Qt::TabFocus);
   button->setFixedSize(size);
   place_at(button, x, y);
   return button;
@@ -82,6 +88,14 @@ struct quit_on_close : QObject {
   }
 };
 
+/// The SHA-256 of the file at `path` in hex; empty when it cannot be read.
+std::string file_sha256(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
+  return hash.result().toHex().toStdString();
+}
+
 }  // namespace
 
 loaded_list load_list(run_state& state) {
@@ -93,6 +107,9 @@ loaded_list load_list(run_state& state) {
   }
   std::cerr << std::flush;
   state.pool = card_pool::of(list.table);
+  state.list_read = list.path_read;
+  state.list_sha256 = file_sha256(list.path_read);
+  state.list_pairs = state.pool.size();
   return loaded;
 }
 
@@ -212,15 +229,22 @@ void start_up(run_state& state, main_window& ui) {
   ui.next_button->setObjectName(QStringLiteral("next_button"));
   style_text_button(ui.next_button, QStringLiteral("下一題"), ariel_font(20, true), "#edec9f", 4);
 
-  // The status line, just below the control row's tallest buttons, where it
-  // stays on screen even when the menu bar and the frame push the window's
-  // bottom edge off it.
+  // The status line, just below the control row's tallest buttons, and the
+  // info line below it, both in the space left above the content area's
+  // bottom edge.
+  const int below_row = WINDOW_MARGIN + row_y + 100 + 2;
+  const int line_height = std::max(18, (state.window_height - below_row) / 2);
   ui.status_line = new QLabel(ui.content);
   ui.status_line->setObjectName(QStringLiteral("status_line"));
-  ui.status_line->setGeometry(WINDOW_MARGIN, WINDOW_MARGIN + row_y + 100 + 8,
-                              state.window_width - 2 * WINDOW_MARGIN, 28);
+  ui.status_line->setGeometry(WINDOW_MARGIN, below_row, state.window_width - 2 * WINDOW_MARGIN,
+                              line_height);
   ui.status_line->setStyleSheet(QStringLiteral("QLabel { color: #7a1010; }"));
   ui.status_line->setFont(ariel_font(12));
+  ui.info_line = new QLabel(ui.content);
+  ui.info_line->setObjectName(QStringLiteral("info_line"));
+  ui.info_line->setGeometry(WINDOW_MARGIN, below_row + line_height,
+                            state.window_width - 2 * WINDOW_MARGIN, line_height);
+  ui.info_line->setFont(ariel_font(11));
 
   // The input level, shown above a record button while the microphone is open.
   ui.input_level = new level_meter(ui.content);
@@ -243,6 +267,10 @@ void start_up(run_state& state, main_window& ui) {
   // above it.
   ui.window->resize(state.window_width, state.window_height + ui.menu_bar->sizeHint().height());
   ui.window->layout()->activate();
+
+  // Last, once everything that can stop start-up has passed: takes left by a
+  // crash, and the session log.
+  open_session_record(state, ui);
 }
 
 }  // namespace lemtaro

@@ -19,8 +19,10 @@ struct main_window;
 /// devices remembered from an earlier run. The list check's problems wait in
 /// `ui` for show_startup_notices. Throws
 /// std::runtime_error naming the file when the icon, the list or the button
-/// picture cannot be loaded; the steps before stay done. Needs a QApplication.
-/// The window is built but not shown.
+/// picture cannot be loaded; the steps before stay done. Last, once nothing
+/// can stop start-up any more, the run's record is opened
+/// (open_session_record: takes left by a crash recovered, the session log's
+/// "start" row). Needs a QApplication. The window is built but not shown.
 void start_up(run_state& state, main_window& ui);
 
 /// What loading a list found: the file read and the check's problems.
@@ -31,9 +33,11 @@ struct loaded_list {
 
 /// Replaces the pool with the cards of the list named by state.list_file (or
 /// of "lemtaro.csv" when that file does not exist) and checks the list
-/// against the picture folder, writing each problem to standard error. The
-/// list loads whatever the check finds. A failure to read throws and leaves
-/// the pool as it was; nothing else in the run state changes.
+/// against the picture folder, writing each problem to standard error, and
+/// notes the file read, its SHA-256 and its number of pairs for the session
+/// log and the info line. The list loads whatever the check finds. A failure
+/// to read throws and leaves the pool and those notes as they were; nothing
+/// else in the run state changes.
 loaded_list load_list(run_state& state);
 
 /// What start-up found for the examiner once the window is on screen: the

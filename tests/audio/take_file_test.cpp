@@ -12,6 +12,7 @@
 
 #include "audio/wav_bytes.h"
 #include "support/fake_audio.h"
+#include "support/small_disk.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +118,25 @@ TEST(TakeFileTest, RefusesAReadOnlyTakeFolderBeforeCapture) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: accepted; 2: another message; 3: cannot drop root";
   EXPECT_EQ(read_file(request.folder + "/0_L_0.wav"), "earlier take");
+}
+
+TEST(TakeFileTest, RefusesBeforeCaptureWhenTheDiskHasNoRoomForTheTake) {
+  temp_dir dir;
+  testing::small_file_system disk(dir.path / "wav", 2 << 20);
+  take_request request = request_in(dir.path);
+  request.seconds = 10;  // 441 000 bytes, as much again for the band file
+  EXPECT_NO_THROW(prepare_take(request));
+  disk.fill_leaving(room_for_take(10 * 22050, sample_type::int16) - 4096);
+  try {
+    prepare_take(request);
+    ADD_FAILURE() << "accepted";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_NE(std::string(failure.what()).find("not enough room in \"" + request.folder + "\""),
+              std::string::npos)
+        << failure.what();
+  }
+  request.seconds = 2;  // a shorter take still fits
+  EXPECT_NO_THROW(prepare_take(request));
 }
 
 TEST(TakeFileTest, SavesEachSampleTypeSampleForSample) {

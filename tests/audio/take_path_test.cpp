@@ -63,6 +63,23 @@ TEST(TakePathTest, RefusesNamesThatLeaveTheTakeFolderOrCannotBeFiles) {
       {"S01", std::string(""), "item number \"\" cannot name a take: it is empty"},
       {"S01", std::string("a\tb"),
        "item number \"a\\x09b\" cannot name a take: it holds a control character"},
+      // A hidden file, and one the recovery of temporary takes would take.
+      {".S01", std::int64_t{1}, "subject number \".S01\" cannot name a take: it begins with \".\""},
+      // U+202E shows "S01_L_1.wav" as a different name; U+200B shows as nothing.
+      {"S\u202E1", std::int64_t{1},
+       "subject number \"S\\u{202E}1\" cannot name a take: it holds an invisible format or "
+       "direction control"},
+      {"S\u200B1", std::int64_t{1},
+       "subject number \"S\\u{200B}1\" cannot name a take: it holds an invisible format or "
+       "direction control"},
+      {"S01", std::string("7\u2066"),
+       "item number \"7\\u{2066}\" cannot name a take: it holds an invisible format or "
+       "direction control"},
+      {"S\xC2\x85", std::int64_t{1},  // U+0085, a C1 control
+       "subject number \"S\\u{0085}\" cannot name a take: it holds an invisible format or "
+       "direction control"},
+      {"S\xFF", std::int64_t{1},
+       "subject number \"S\\xFF\" cannot name a take: it is not valid UTF-8 text"},
   };
   for (const auto& c : cases) {
     try {
@@ -92,6 +109,20 @@ TEST(TakePathTest, LeavesRoomForTheBandFileAndTemporaryNames) {
     EXPECT_NE(
         std::string(failure.what()).find("is too long for a file name (5008 bytes; at most 242)"),
         std::string::npos)
+        << failure.what();
+  }
+}
+
+TEST(TakePathTest, TooLongMessageCutsBetweenCharacters) {
+  std::string subject;
+  for (int i = 0; i < 100; ++i) subject += "貓";  // three bytes each
+  try {
+    checked_take_path("/nonexistent-take-folder", subject, "1", take_side::left);
+    ADD_FAILURE() << "accepted";
+  } catch (const std::runtime_error& failure) {
+    std::string shown;
+    for (int i = 0; i < 14; ++i) shown += "貓";  // 42 bytes: the cut is after 40 bytes
+    EXPECT_NE(std::string(failure.what()).find("take name \"" + shown + "...\""), std::string::npos)
         << failure.what();
   }
 }

@@ -111,9 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
         list_case{
             "WholeNumbersAmongRealsAreReals", "n\n1\n2.5\n", {{{"n", R(1.0)}}, {{"n", R(2.5)}}}},
         list_case{"BlanksAroundANumberAreAllowed", "n\n 7 \n\t8\n", {{{"n", I(7)}}, {{"n", I(8)}}}},
-        list_case{"TooBigForAnIntegerIsReal",
-                  "n\n99999999999999999999\n1\n",
-                  {{{"n", R(1e20)}}, {{"n", R(1.0)}}}},
+        // As reals, both item numbers would round to 2.0240101e+19 and name
+        // one take.
+        list_case{"TooBigForAnIntegerMakesTheColumnText",
+                  "n\n20240101000000000001\n20240101000000000002\n1\n",
+                  {{{"n", T("20240101000000000001")}},
+                   {{"n", T("20240101000000000002")}},
+                   {{"n", T("1")}}}},
         list_case{"PastTheRangeOfRealsIsInfiniteOrZero",
                   "n\n1e400\n-1e400\n1e-400\n",
                   {{{"n", R(std::numeric_limits<double>::infinity())}},

@@ -85,13 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "have the same file name",
                     "t.csv, lines 3, 5: the item numbers all give \"8\", so their takes would "
                     "have the same file name"}},
-        check_case{"LongItemNumbersThatCollideAsReals",
+        check_case{"ItemNumbersThatCollideAsReals",
+                   HEADER + "5,a.png,甲,b.png,乙\n"
+                            "5.0,b.png,丙,a.png,丁\n"
+                            "3.5,a.png,x,b.png,y\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, lines 2, 3: the item numbers all give \"5.0\", so their takes would "
+                    "have the same file name"}},
+        // Whole numbers beyond 64 bits are kept as their text, not rounded.
+        check_case{"LongItemNumbersKeptExactDoNotCollide",
                    HEADER + "20240101000000000001,a.png,甲,b.png,乙\n"
                             "20240101000000000002,b.png,丙,a.png,丁\n"
                             "3,a.png,x,b.png,y\n",
                    {"a.png", "b.png"},
-                   {"t.csv, lines 2, 3: the item numbers all give \"2.0240101e+19\", so their "
-                    "takes would have the same file name"}},
+                   {}},
         check_case{"TextItemNumbersDifferingOnlyInCaseDoNotCollide",
                    HEADER + "a1,a.png,甲,b.png,乙\nA1,b.png,丙,a.png,丁\n",
                    {"a.png", "b.png"},

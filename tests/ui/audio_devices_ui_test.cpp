@@ -257,7 +257,10 @@ TEST_P(MicrophoneTest, ShowsTheLevelPlaysItBackAndSavesNothing) {
   EXPECT_EQ(app->ui.input_level->clip_marked(), c.clip_marked);
   EXPECT_TRUE(app->ui.input_level->isHidden());
   EXPECT_TRUE(audio.played_bytes() == raw_bytes(c.said));
-  EXPECT_TRUE(fs::is_empty(dir.path / "wav")) << "the test saves no take";
+  // Only the session log lives in the take folder.
+  for (const auto& entry : fs::directory_iterator(dir.path / "wav")) {
+    EXPECT_EQ(entry.path().filename(), "sessions") << "the test saves no take";
+  }
   EXPECT_EQ(app->state.last_take[take_side::left], "");
 }
 

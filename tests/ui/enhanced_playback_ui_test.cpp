@@ -74,8 +74,12 @@ class EnhancedTest : public ::testing::Test {
                              : ui().enhanced_button[take_side::right])
         ->click();
   }
+  /// Files in the take folder itself (its session log lives in a subfolder).
   std::size_t files_in_wav() {
-    return std::distance(fs::directory_iterator(dir.path / "wav"), fs::directory_iterator());
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path / "wav"))
+      files += entry.is_regular_file();
+    return files;
   }
 
   testing::temp_dir dir;

@@ -24,6 +24,7 @@
 #include "audio/take_path.h"
 #include "audio/wav_bytes.h"
 #include "support/fake_audio.h"
+#include "support/slow_audio.h"
 #include "support/ui_support.h"
 #include "ui/level_meter.h"
 
@@ -36,70 +37,29 @@ using testing::devices;
 using testing::fake_audio;
 using testing::raw_bytes;
 using testing::read_file;
+using testing::slow_audio;
 
-/// Every file under `root` with its bytes, to show that nothing was written.
+/// Every file under `root` with its bytes, to show that nothing was written;
+/// the session log, which records the refusals, is left out.
 std::map<std::string, std::string> tree_of(const fs::path& root) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    files[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "<folder>";
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path().filename() == "sessions") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    files[it->path().string()] = it->is_regular_file() ? read_file(it->path()) : "<folder>";
   }
   return files;
 }
 
-/// A microphone and a loudspeaker that keep (roughly) real time: the ALSA
-/// file device reads from and writes to named pipes, fed and drained slowly
-/// by threads, so capture and playback take a while as with real devices.
-struct slow_audio {
-  slow_audio(std::string said_bytes, std::size_t chunk_bytes, std::chrono::milliseconds pause)
-      : audio(), said(std::move(said_bytes)) {
-    std::signal(SIGPIPE, SIG_IGN);
-    fs::remove(audio.said);
-    mkfifo(audio.said.c_str(), 0600);
-    mkfifo(audio.played.c_str(), 0600);
-    microphone = std::thread([this, chunk_bytes, pause] {
-      // ALSA opens the microphone once to probe it and closes it unread, then
-      // opens it again to record: a write in between finds no reader. Wait
-      // for the next reader (keeping the pipe open) and go on.
-      int fd = open(audio.said.c_str(), O_WRONLY);
-      for (std::size_t at = 0; fd >= 0 && at < said.size() && !stop;) {
-        ssize_t n = write(fd, said.data() + at, std::min(chunk_bytes, said.size() - at));
-        if (n < 0 && errno == EPIPE) {
-          int next = open(audio.said.c_str(), O_WRONLY);
-          close(fd);
-          fd = next;
-          continue;
-        }
-        if (n < 0) break;
-        at += static_cast<std::size_t>(n);
-        std::this_thread::sleep_for(pause);
-      }
-      if (fd >= 0) close(fd);
-    });
-    loudspeaker = std::thread([this, chunk_bytes, pause] {
-      int fd = open(audio.played.c_str(), O_RDONLY | O_NONBLOCK);
-      fcntl(fd, F_SETPIPE_SZ, 4096);  // the player waits for us, not for the pipe
-      std::string buffer(chunk_bytes, '\0');
-      while (!stop) {
-        ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n > 0) played.append(buffer.data(), static_cast<std::size_t>(n));
-        std::this_thread::sleep_for(n > 0 ? pause / 4 : std::chrono::milliseconds(5));
-      }
-      close(fd);
-    });
-  }
-  ~slow_audio() {
-    stop = true;
-    // Lets the microphone thread out of its open() should nothing have read.
-    int unblock = open(audio.said.c_str(), O_RDONLY | O_NONBLOCK);
-    microphone.join();
-    if (unblock >= 0) close(unblock);
-    loudspeaker.join();
-  }
-  fake_audio audio;
-  std::string said, played;
-  std::atomic<bool> stop{false};
-  std::thread microphone, loudspeaker;
-};
+/// The files directly in `folder` (not its subfolders).
+std::size_t files_in(const fs::path& folder) {
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file();
+  return files;
+}
 
 class RecordTest : public ::testing::Test {
  protected:
@@ -200,13 +160,16 @@ TEST_F(RecordTest, RecordingAgainReplacesOnlyThatSidesTake) {
   testing::write_file(wav("S01_L_0.wav"), "another subject's take");
   const std::string right_take = read_file(wav("S02_R_0.wav"));
 
+  const std::string left_take = read_file(wav("S02_L_0.wav"));
   testing::write_file(audio.said, raw_bytes(second));
   record(take_side::left);
-  EXPECT_EQ(status(), "");
+  EXPECT_EQ(status(), "Earlier take kept as wav/earlier/S02_L_0_v1.wav.");
   EXPECT_EQ(testing::data_bytes(read_file(wav("S02_L_0.wav"))), raw_bytes(second));
+  EXPECT_EQ(read_file(wav("earlier/S02_L_0_v1.wav")), left_take) << "kept byte for byte";
   EXPECT_EQ(read_file(wav("S02_R_0.wav")), right_take);
   EXPECT_EQ(read_file(wav("S01_L_0.wav")), "another subject's take");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "wav"), fs::directory_iterator()), 3);
+  EXPECT_EQ(files_in(dir.path / "wav"), 3u);
+  EXPECT_EQ(files_in(dir.path / "wav" / "earlier"), 1u);
 }
 
 struct duration_case {
@@ -259,7 +222,7 @@ TEST_F(RecordTest, WithoutMicrophoneNothingIsSavedAndTheLastTakeStays) {
   record(take_side::left);
   EXPECT_NE(status().find("沒有預設的輸入裝置"), std::string::npos) << status();
   EXPECT_EQ(state().last_take[take_side::left], "wav/earlier_L_1.wav");
-  EXPECT_TRUE(fs::is_empty(dir.path / "wav"));
+  EXPECT_EQ(files_in(dir.path / "wav"), 0u) << "a temporary take was left behind";
   EXPECT_EQ(audio.played_bytes(), "");
 }
 
@@ -273,7 +236,7 @@ TEST_F(RecordTest, WithoutLoudspeakerTheTakeIsSavedAndOnlyPlaybackFails) {
 }
 
 TEST_F(RecordTest, MissingTakeFolderIsCreated) {
-  fs::remove(dir.path / "wav");
+  fs::remove_all(dir.path / "wav");
   const auto said = testing::test_signal_int16(2 * 22050, 22050);
   fake_audio audio(raw_bytes(said));
   record(take_side::left);
@@ -316,8 +279,15 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierTake) {
   }
   EXPECT_NE(status().find("無法寫入「wav/0_L_0.wav」"), std::string::npos) << status();
   EXPECT_EQ(read_file(wav("0_L_0.wav")), earlier);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "wav"), fs::directory_iterator()), 1)
-      << "a temporary file was left behind";
+  // The limit holds for the rescue folder too: what reached the disk stays
+  // where the next start recovers it, and the status line says where.
+  EXPECT_NE(status().find("could not be rescued either"), std::string::npos) << status();
+  std::vector<fs::path> partial;
+  for (const auto& entry : fs::directory_iterator(dir.path / "wav")) {
+    if (entry.path().filename().string().rfind(".0_L_0.wav.", 0) == 0) partial.push_back(entry);
+  }
+  ASSERT_EQ(partial.size(), 1u);
+  EXPECT_NE(status().find("stays in wav/" + partial[0].filename().string()), std::string::npos);
   EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
   EXPECT_EQ(audio.played_bytes(), "");
 }

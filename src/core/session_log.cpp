@@ -1,0 +1,129 @@
+#include "core/session_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+namespace lemtaro {
+namespace {
+
+std::tm local_tm(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return local;
+}
+
+std::string formatted(const std::tm& local, const char* format) {
+  char text[64];
+  const std::size_t n = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, n);
+}
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
+  throw std::runtime_error(what + " \"" + path + "\": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::string local_time_text(std::chrono::system_clock::time_point when) {
+  // to_time_t may round; take the whole seconds first so the milliseconds
+  // never show 1000.
+  const auto whole = std::chrono::floor<std::chrono::seconds>(when);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(when - whole).count();
+  const std::tm local = local_tm(whole);
+  std::string offset = formatted(local, "%z");  // "+0100"
+  if (offset.size() == 5) offset.insert(3, ":");
+  char millis_text[8];
+  std::snprintf(millis_text, sizeof millis_text, ".%03d", static_cast<int>(millis));
+  return formatted(local, "%Y-%m-%dT%H:%M:%S") + millis_text + offset;
+}
+
+std::string file_time_text(std::chrono::system_clock::time_point when) {
+  return formatted(local_tm(std::chrono::floor<std::chrono::seconds>(when)), "%Y-%m-%dT%H-%M-%S");
+}
+
+std::string csv_field(const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+session_log::session_log(const std::string& take_folder,
+                         std::chrono::system_clock::time_point started) {
+  const std::string folder = take_folder + "/sessions";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    throw std::runtime_error("cannot create the session log folder \"" + folder +
+                             "\": " + error.message());
+  }
+  const std::string stem = folder + "/" + file_time_text(started);
+  for (int attempt = 1; fd_ < 0; ++attempt) {
+    path_ = stem + (attempt == 1 ? "" : "_" + std::to_string(attempt)) + ".csv";
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) fail("cannot create the session log", path_, errno);
+  }
+  // The new name must survive a crash too.
+  if (int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  std::string header;
+  for (const char* column : SESSION_LOG_COLUMNS)
+    header += std::string(header.empty() ? "" : ",") + column;
+  append_line(header);
+}
+
+session_log::~session_log() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void session_log::write(const session_row& row) {
+  const std::string fields[] = {local_time_text(std::chrono::system_clock::now()),
+                                row.event,
+                                row.subject,
+                                row.list,
+                                row.list_sha256,
+                                row.seed,
+                                row.shown,
+                                row.itemno,
+                                row.side,
+                                row.file,
+                                row.rate,
+                                row.sample_type,
+                                row.seconds,
+                                row.peak_dbfs,
+                                row.detail};
+  static_assert(std::size(fields) == SESSION_LOG_COLUMNS.size());
+  std::string line;
+  for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(field);
+  append_line(line);
+}
+
+void session_log::append_line(const std::string& line) {
+  const std::string bytes = line + "\n";
+  // One write() of the whole line: with O_APPEND it lands in one piece.
+  const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+  if (written < 0) fail("cannot write the session log", path_, errno);
+  if (static_cast<std::size_t>(written) != bytes.size()) {
+    // A partial line would spoil the next one: cut it off again.
+    struct stat info {};
+    if (fstat(fd_, &info) == 0) (void)ftruncate(fd_, info.st_size - written);
+    fail("cannot write the session log", path_, ENOSPC);
+  }
+  if (fdatasync(fd_) != 0) fail("cannot write the session log", path_, errno);
+}
+
+}  // namespace lemtaro

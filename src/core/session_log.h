@@ -1,0 +1,61 @@
+// The session log: one CSV file per run of the program, a row per event, each
+// row on disk before the next one is written, so a crash keeps every row
+// before it.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <string>
+
+namespace lemtaro {
+
+/// The columns of a session log, in order.
+inline constexpr std::array<const char*, 15> SESSION_LOG_COLUMNS{
+    "time", "event", "subject", "list",        "list_sha256", "seed",      "shown", "itemno",
+    "side", "file",  "rate",    "sample_type", "seconds",     "peak_dbfs", "detail"};
+
+/// One row; every field is text, empty when it does not apply. The time is
+/// filled in when the row is written.
+struct session_row {
+  std::string event;  // start, list, next, take, replaced, recovered, enhanced, setting, error, end
+  std::string subject, list, list_sha256, seed, shown, itemno, side, file, rate, sample_type,
+      seconds, peak_dbfs, detail;
+};
+
+/// `when` as ISO 8601 local time with milliseconds and the offset from UTC:
+/// "2026-12-15T09:30:12.345+01:00".
+std::string local_time_text(std::chrono::system_clock::time_point when);
+
+/// `when` as local time fit for a file name (no colons): "2026-12-15T09-30-12".
+std::string file_time_text(std::chrono::system_clock::time_point when);
+
+/// `field` as one CSV field: quoted, with inner quotes doubled, when it holds a
+/// comma, a quote or a line break; unchanged otherwise.
+std::string csv_field(const std::string& field);
+
+/// An open session log. Each write appends one line and syncs it to disk.
+class session_log {
+ public:
+  /// Creates "<take_folder>/sessions/<date>T<time>.csv" for a run started at
+  /// `started` (folders made when missing; "_2", "_3", ... added when a log
+  /// of that second exists) and writes the header line. Throws naming the
+  /// file and the reason.
+  session_log(const std::string& take_folder, std::chrono::system_clock::time_point started);
+  ~session_log();
+  session_log(const session_log&) = delete;
+  session_log& operator=(const session_log&) = delete;
+
+  /// Appends `row` stamped with the time now, then flushes and syncs the
+  /// file. Throws naming the file when the row cannot be written whole.
+  void write(const session_row& row);
+
+  /// The log's path, "<take_folder>/sessions/<name>.csv".
+  const std::string& path() const { return path_; }
+
+ private:
+  void append_line(const std::string& line);
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace lemtaro

@@ -1,0 +1,102 @@
+// The session log: a CSV file per run, every row on disk once written.
+#include "core/session_log.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+
+#include "support/csv_rows.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace lemtaro {
+namespace {
+
+using testing::read_file;
+using testing::temp_dir;
+
+TEST(SessionLog, RowsReadBackAsTheyWereWrittenWithEveryColumn) {
+  temp_dir dir;
+  const auto started = std::chrono::system_clock::now();
+  session_log log((dir.path / "wav").string(), started);
+  EXPECT_EQ(log.path(),
+            (dir.path / "wav" / "sessions" / (file_time_text(started) + ".csv")).string());
+
+  session_row take;
+  take.event = "take";
+  take.subject = "S, \"01\"";  // a comma and quotes
+  take.itemno = "7";
+  take.side = "L";
+  take.file = "wav/S01_L_7.wav";
+  take.detail = "two\nlines";
+  log.write(take);
+  // Each row is in the file as soon as write returns.
+  const std::string after_one = read_file(log.path());
+  session_row end;
+  end.event = "end";
+  log.write(end);
+  EXPECT_EQ(read_file(log.path()).compare(0, after_one.size(), after_one), 0);
+
+  const std::string text = read_file(log.path());
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "time,event,subject,list,list_sha256,seed,shown,itemno,side,file,rate,sample_type,"
+            "seconds,peak_dbfs,detail");
+  const auto rows = testing::csv_rows(text);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].size(), SESSION_LOG_COLUMNS.size()) << "a row with a field too many or few";
+  EXPECT_EQ(rows[0].at("event"), "take");
+  EXPECT_EQ(rows[0].at("subject"), "S, \"01\"");
+  EXPECT_EQ(rows[0].at("itemno"), "7");
+  EXPECT_EQ(rows[0].at("side"), "L");
+  EXPECT_EQ(rows[0].at("file"), "wav/S01_L_7.wav");
+  EXPECT_EQ(rows[0].at("detail"), "two\nlines");
+  EXPECT_EQ(rows[0].at("seed"), "");
+  EXPECT_EQ(rows[1].at("event"), "end");
+  EXPECT_EQ(rows[1].at("file"), "");
+
+  const std::regex iso_time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+  EXPECT_TRUE(std::regex_match(rows[0].at("time"), iso_time)) << rows[0].at("time");
+}
+
+TEST(SessionLog, TwoRunsStartedInOneSecondGetTwoFiles) {
+  temp_dir dir;
+  const auto started = std::chrono::system_clock::now();
+  session_log first((dir.path / "wav").string(), started);
+  session_log second((dir.path / "wav").string(), started);
+  EXPECT_NE(first.path(), second.path());
+  EXPECT_EQ(fs::path(second.path()).filename().string(), file_time_text(started) + "_2.csv");
+  EXPECT_EQ(read_file(first.path()), read_file(second.path()));  // each its own header
+}
+
+TEST(SessionLog, NamesTheFileWhenItCannotBeMade) {
+  temp_dir dir;
+  testing::write_file(dir.path / "wav", "a file where the take folder should be");
+  try {
+    session_log log((dir.path / "wav").string(), std::chrono::system_clock::now());
+    ADD_FAILURE() << "made a log in " << log.path();
+  } catch (const std::runtime_error& failure) {
+    EXPECT_NE(std::string(failure.what()).find((dir.path / "wav" / "sessions").string()),
+              std::string::npos)
+        << failure.what();
+  }
+}
+
+TEST(SessionLog, TimesCarryMillisecondsAndTheOffset) {
+  setenv("TZ", "Asia/Taipei", 1);
+  tzset();
+  // 2026-01-02 03:04:05.006 UTC is 11:04:05.006 in Taipei (UTC+8, no summer time).
+  const auto when = std::chrono::sys_days{std::chrono::year{2026} / 1 / 2} + std::chrono::hours{3} +
+                    std::chrono::minutes{4} + std::chrono::seconds{5} +
+                    std::chrono::milliseconds{6};
+  EXPECT_EQ(local_time_text(when), "2026-01-02T11:04:05.006+08:00");
+  EXPECT_EQ(file_time_text(when), "2026-01-02T11-04-05");
+  unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
+}  // namespace lemtaro

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The real program under X with a window manager, clicked with xdotool, and a
+# microphone that keeps time (the file-backed ALSA device reading a named pipe
+# fed at half of 22050 frames a second, so that a 2-second take lasts 4):
+#  - clicks on a record button and on Next made while a take records are
+#    dropped: one take, no earlier version, no pair drawn;
+#  - a kill during a take leaves a take that the next start recovers.
+#   take_real_window_test.sh LEMTARO MAKE_DEMO_KIT
+set -u
+lemtaro=$1 make_kit=$2
+work=$(mktemp -d)
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "== stderr"; cat "$work/err.txt" 2>/dev/null; ls -la "$work/kit/wav" 2>/dev/null
+  for log in "$work"/kit/wav/sessions/*.csv; do [ -f "$log" ] && { echo "== $log"; cat "$log"; }; done
+  exit 1
+}
+
+kit=$work/kit
+QT_QPA_PLATFORM=offscreen "$make_kit" "$kit" >/dev/null 2>&1 || fail "cannot write the kit"
+mkdir -p "$work/home"
+mkfifo "$work/said.raw"
+cat >"$work/home/.asoundrc" <<CONF
+pcm.!default {
+  type asym
+  playback.pcm { type file slave.pcm { type null } file "$work/played.raw" format "raw" }
+  capture.pcm { type file slave.pcm { type null } file "/dev/null" infile "$work/said.raw" format "raw" }
+}
+CONF
+# The microphone: a 441 Hz tone, a twentieth of a second at a time, at half
+# the real rate; a closed pipe between takes is waited out.
+python3 - "$work/said.raw" <<'PY' &
+import math, os, struct, sys, time
+rate, step = 22050, 22050 // 20
+chunk = b"".join(struct.pack("<h", int(20000 * math.sin(2 * math.pi * 441 * i / rate)))
+                 for i in range(step))
+path = sys.argv[1]
+start, sent = time.monotonic(), 0
+fd = os.open(path, os.O_WRONLY)
+while True:
+    try:
+        os.write(fd, chunk)
+    except BrokenPipeError:
+        os.close(fd)
+        fd = os.open(path, os.O_WRONLY)
+        start, sent = time.monotonic(), 0
+        continue
+    sent += 1
+    time.sleep(max(0, start + sent / 10 - time.monotonic()))
+PY
+pids+=($!)
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null)
+pids+=($!)
+read -r -t 30 number <&3 || fail "Xvfb did not start"
+export DISPLAY=":$number" HOME="$work/home"
+unset QT_QPA_PLATFORM XDG_DATA_HOME
+openbox >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 300); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+
+start_lemtaro() {
+  (cd "$kit" && exec "$lemtaro" >>"$work/out.txt" 2>>"$work/err.txt") &
+  app=$!
+  pids+=($app)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Orvessa$' | head -n 1)
+  [ -n "$window" ] || fail "the window did not appear"
+  sleep 1
+}
+# Buttons by their place in the window's own area (below the menu bar): the
+# left record button at (200..360, 442..542), Next at (580..740, same rows).
+click() { xdotool mousemove --window "$window" "$1" "$2" click --repeat "${3:-1}" --delay 80 1; }
+record_left() { click 280 520 "${1:-1}"; }
+next() { click 660 520 "${1:-1}"; }
+newest_log() { ls -t "$kit"/wav/sessions/*.csv | head -n 1; }
+count_events() { cut -d, -f2 "$(newest_log)" | grep -cx "$1"; }
+
+# ---- Clicks during a take ------------------------------------------------
+start_lemtaro
+record_left
+sleep 0.8
+[ -n "$(ls -A "$kit"/wav/.0_L_0.wav.* 2>/dev/null)" ] || fail "no take was being recorded"
+record_left 2  # a double click on the same button
+next 2         # and two clicks on Next
+for _ in $(seq 200); do [ -f "$kit/wav/0_L_0.wav" ] && break; sleep 0.1; done
+[ -f "$kit/wav/0_L_0.wav" ] || fail "the take was not saved"
+sleep 2
+[ -n "$(ls -A "$kit"/wav/.0_L_0.wav.* 2>/dev/null)" ] && fail "a replayed click started another take"
+[ -e "$kit/wav/earlier" ] && fail "a replayed click recorded over the take"
+[ "$(count_events take)" -eq 1 ] || fail "$(count_events take) takes in the log"
+[ "$(count_events next)" -eq 0 ] || fail "a replayed click on Next drew a pair"
+next  # outside a take a click does reach Next
+for _ in $(seq 50); do [ "$(count_events next)" -eq 1 ] && break; sleep 0.1; done
+[ "$(count_events next)" -eq 1 ] || fail "a click on Next after the take did nothing"
+
+# ---- A kill during a take -------------------------------------------------
+record_left
+sleep 1.5
+partial=$(ls "$kit"/wav/.0_L_1*.wav.* "$kit"/wav/.0_L_*.wav.* 2>/dev/null | head -n 1)
+[ -n "$partial" ] || fail "no take was being recorded"
+kill -KILL "$app"
+wait "$app" 2>/dev/null
+[ -f "$partial" ] || fail "the kill left no take behind"
+start_lemtaro
+recovered=$(ls "$kit"/wav/recovered/*.wav 2>/dev/null | head -n 1)
+[ -n "$recovered" ] || fail "the take was not recovered; stderr: $(cat "$work/err.txt")"
+[ -e "$partial" ] && fail "the temporary take is still there"
+grep -q "Recovered a take left by an interrupted run: wav/recovered/" "$work/err.txt" ||
+  fail "standard error does not say what was recovered"
+[ "$(count_events recovered)" -eq 1 ] || fail "the session log has no recovered row"
+
+echo "2 passed, 0 failed"

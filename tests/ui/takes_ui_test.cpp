@@ -1,0 +1,383 @@
+// Takes in the real main window, through PortAudio and the file-backed ALSA
+// device: input during a take is dropped, no take is replaced or lost
+// without a trace, and the session log records the run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "audio/take_keeping.h"
+#include "audio/wav_bytes.h"
+#include "stimuli/card_pool.h"
+#include "stimuli/csv_table.h"
+#include "support/csv_rows.h"
+#include "support/fake_audio.h"
+#include "support/slow_audio.h"
+#include "support/small_disk.h"
+#include "support/ui_support.h"
+#include "ui/handler_guard.h"
+#include "ui/session_record.h"
+
+namespace fs = std::filesystem;
+
+namespace lemtaro {
+namespace {
+
+using testing::fake_audio;
+using testing::raw_bytes;
+using testing::read_file;
+using testing::slow_audio;
+
+constexpr int RATE = 8000;
+
+/// A click as the window system delivers it: a press and a release posted to
+/// the widget's queue, handled whenever the event loop next turns.
+void post_click(QWidget* widget) {
+  const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+  const QPointF global = widget->mapToGlobal(at);
+  QCoreApplication::postEvent(
+      widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier));
+  QCoreApplication::postEvent(
+      widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                              Qt::NoModifier));
+}
+
+void post_key(QWidget* widget, int key) {
+  QCoreApplication::postEvent(widget,
+                              new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
+                                            QString(QChar(key == Qt::Key_Space ? ' ' : '\r'))));
+  QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
+/// Lets queued events run, as the main loop would after a handler.
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+class TakesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The rescue folder is under HOME, which fake_audio sets.
+    unsetenv("XDG_DATA_HOME");
+    testing::write_kit_with_pairs(dir.path, 3);
+  }
+
+  void start() {
+    window = std::make_unique<testing::started_window>(dir.path);
+    ui().window->show();
+    ui().window->activateWindow();
+    settle();
+  }
+
+  run_state& state() { return window->state; }
+  main_window& ui() { return window->ui; }
+  std::string status() { return ui().status_line->text().toStdString(); }
+  fs::path wav(const std::string& name) { return dir.path / "wav" / name; }
+
+  void record(take_side side, const std::string& field = "2") {
+    ui().duration_field->setText(QString::fromStdString(field));
+    ui().record_button[side]->click();
+    settle();
+  }
+
+  /// The session log of this run, row by row.
+  std::vector<std::map<std::string, std::string>> log_rows() {
+    if (!state().log) return {};
+    return testing::csv_rows(read_file(state().log->path()));
+  }
+  std::vector<std::string> events() {
+    std::vector<std::string> seen;
+    for (const auto& row : log_rows()) seen.push_back(row.at("event"));
+    return seen;
+  }
+
+  testing::temp_dir dir;
+  std::unique_ptr<testing::started_window> window;
+};
+
+// ---- Input during a take ------------------------------------------------
+
+TEST_F(TakesTest, ClicksAndKeysDuringATakeAreDroppedNotReplayed) {
+  start();
+  run_handler(ui(), [&] { state().sample_rate = RATE; });
+  // Sound at the pace of a microphone: the take lasts a while, and there is
+  // enough for takes that replayed clicks would start.
+  const auto said = testing::test_signal_int16(8 * RATE, RATE);
+  slow_audio audio(raw_bytes(said), RATE * 2 / 2, std::chrono::milliseconds(400));
+  QTimer::singleShot(300, [&] {
+    post_click(ui().record_button[take_side::left]);  // a double click on the same button
+    post_click(ui().record_button[take_side::left]);
+    post_click(ui().next_button);  // two clicks on Next
+    post_click(ui().next_button);
+    post_key(ui().window, Qt::Key_Space);
+  });
+  record(take_side::left);
+
+  EXPECT_EQ(status(), "");
+  EXPECT_TRUE(testing::data_bytes(read_file(wav("0_L_0.wav"))) ==
+              raw_bytes(said).substr(0, 4 * RATE))
+      << "the take is not the first two seconds said";
+  EXPECT_FALSE(fs::exists(wav("earlier"))) << "a second take replaced the first";
+  EXPECT_EQ(ui().counter_label->text(), "0");
+  EXPECT_EQ(state().pairs_shown, 0);
+  EXPECT_EQ(state().pool.size(), 3u) << "a pair was drawn unseen";
+  EXPECT_EQ(events(), (std::vector<std::string>{"start", "setting", "take"}));
+
+  // The same clicks outside a take do reach their buttons.
+  post_click(ui().next_button);
+  settle();
+  EXPECT_EQ(ui().counter_label->text(), "1");
+}
+
+TEST_F(TakesTest, AClickedButtonDoesNotKeepTheKeyboardAndTabStillReachesIt) {
+  start();
+  QTest::mouseClick(ui().next_button, Qt::LeftButton);
+  settle();
+  ASSERT_EQ(ui().counter_label->text(), "1");
+  // Space and Return go to whatever has the focus; they must not press Next
+  // again.
+  QWidget* focused = ui().window->focusWidget() ? ui().window->focusWidget() : ui().window;
+  QTest::keyClick(focused, Qt::Key_Space);
+  QTest::keyClick(focused, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(ui().counter_label->text(), "1");
+  EXPECT_NE(ui().window->focusWidget(), ui().next_button);
+
+  std::set<QWidget*> reached;
+  for (int i = 0; i < 20; ++i) {
+    QWidget* from = ui().window->focusWidget() ? ui().window->focusWidget() : ui().duration_field;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(from, &tab);
+    reached.insert(ui().window->focusWidget());
+  }
+  for (QWidget* button : {static_cast<QWidget*>(ui().next_button),
+                          static_cast<QWidget*>(ui().record_button[take_side::left]),
+                          static_cast<QWidget*>(ui().enhanced_button[take_side::right])}) {
+    EXPECT_TRUE(reached.count(button)) << button->objectName().toStdString();
+  }
+}
+
+// ---- No take lost ---------------------------------------------------------
+
+TEST_F(TakesTest, RecordingAgainKeepsTheEarlierTakeAndItsBandFile) {
+  start();
+  fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
+  record(take_side::right);
+  ui().enhanced_button[take_side::right]->click();
+  ASSERT_EQ(status(), "");
+  const std::string first = read_file(wav("0_R_0.wav")),
+                    first_band = read_file(wav("0_R_0_band.wav"));
+  record(take_side::right);
+  record(take_side::right);
+  EXPECT_EQ(status(), "Earlier take kept as wav/earlier/0_R_0_v2.wav.");
+  EXPECT_EQ(read_file(wav("earlier/0_R_0_v1.wav")), first);
+  EXPECT_EQ(read_file(wav("earlier/0_R_0_v1_band.wav")), first_band);
+  EXPECT_TRUE(fs::exists(wav("earlier/0_R_0_v2.wav")));
+  EXPECT_TRUE(fs::exists(wav("0_R_0.wav")));
+  EXPECT_FALSE(fs::exists(wav("0_R_0_band.wav")));
+}
+
+TEST_F(TakesTest, AFullDiskRefusesBeforeAnythingIsRecorded) {
+  testing::small_file_system disk(dir.path / "wav", 1 << 20);
+  start();
+  disk.fill_leaving(100 * 1024);
+  fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
+  record(take_side::left);
+  EXPECT_NE(status().find("not enough room in \"wav\""), std::string::npos) << status();
+  EXPECT_FALSE(fs::exists(wav("0_L_0.wav")));
+  EXPECT_EQ(audio.played_bytes(), "") << "something was captured and played";
+  EXPECT_EQ(state().last_take[take_side::left], "");
+  const auto rows = log_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].at("event"), "error");
+  EXPECT_NE(rows[1].at("detail").find("not enough room"), std::string::npos);
+}
+
+TEST_F(TakesTest, ADiskFilledDuringTheTakeSendsTheCaptureToTheRescueFolder) {
+  testing::small_file_system disk(dir.path / "wav", 1 << 20);
+  start();
+  state().sample_rate = RATE;
+  const auto said = testing::test_signal_int16(2 * RATE, RATE);
+  slow_audio audio(raw_bytes(said), RATE * 2 / 2, std::chrono::milliseconds(400));
+  QTimer::singleShot(300, [&] { disk.fill_leaving(0); });  // someone else takes the room
+  record(take_side::left);
+
+  const fs::path rescue = audio.audio.home.path / ".local/share/lemtaro/rescue";
+  ASSERT_TRUE(fs::is_directory(rescue)) << status();
+  const fs::path rescued = fs::directory_iterator(rescue)->path();
+  EXPECT_EQ(testing::data_bytes(read_file(rescued)), raw_bytes(said))
+      << "the capture was not whole";
+  EXPECT_NE(status().find("the take was saved to " + rescued.string() + " instead"),
+            std::string::npos)
+      << status();
+  bool logged = false;
+  for (const auto& row : log_rows()) {
+    if (row.at("event") == "take") {
+      EXPECT_EQ(row.at("file"), rescued.string());
+      logged = true;
+    }
+  }
+  EXPECT_TRUE(logged) << "the session log does not say where the take went";
+  EXPECT_FALSE(fs::exists(wav("0_L_0.wav")));
+}
+
+TEST_F(TakesTest, StartUpRecoversATakeLeftByACrash) {
+  // What a kill during capture leaves: a whole WAV file under a temporary name.
+  const auto samples = testing::test_signal_int16(RATE, RATE);
+  write_wav((dir.path / "wav" / ".S01_L_7.wav.Ab12Cd").string(), {RATE, samples});
+  start();
+  ASSERT_TRUE(fs::is_directory(wav("recovered")));
+  const fs::path recovered = fs::directory_iterator(wav("recovered"))->path();
+  EXPECT_EQ(recovered.filename().string().rfind("S01_L_7_", 0), 0u) << recovered;
+  EXPECT_EQ(testing::data_bytes(read_file(recovered)), raw_bytes(samples));
+  EXPECT_FALSE(fs::exists(wav(".S01_L_7.wav.Ab12Cd")));
+  EXPECT_NE(status().find("Recovered a take left by an interrupted run: wav/recovered/" +
+                          recovered.filename().string()),
+            std::string::npos)
+      << status();
+  const auto rows = log_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].at("event"), "recovered");
+  EXPECT_EQ(rows[1].at("file"), "wav/recovered/" + recovered.filename().string());
+}
+
+// ---- The record of the run ------------------------------------------------
+
+TEST_F(TakesTest, TheSessionLogRecordsAShortSessionRowByRow) {
+  seed_pair_draw(20260101);
+  start();
+  fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
+  run_handler(ui(), [&] { state().subject = "S01"; });  // what the Setup dialog does
+  ui().next_button->click();
+  const std::string item = value_text(state().item);
+  record(take_side::left);
+  record(take_side::left);
+  ui().enhanced_button[take_side::left]->click();
+  record(take_side::left, "x");
+  close_session_record(state(), ui());
+
+  const auto rows = log_rows();
+  ASSERT_EQ(events(), (std::vector<std::string>{"start", "setting", "next", "take", "replaced",
+                                                "take", "enhanced", "error", "end"}));
+  QFile list(QString::fromStdString((dir.path / "lemtaro.csv").string()));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  const std::string sha =
+      QCryptographicHash::hash(list.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.at("event"));
+    EXPECT_EQ(row.size(), 15u);
+    EXPECT_EQ(row.at("seed"), "20260101");
+    EXPECT_EQ(row.at("list"), "lemtaro.csv");
+    EXPECT_EQ(row.at("list_sha256"), sha);
+  }
+  EXPECT_EQ(rows[0].at("subject"), "0");
+  EXPECT_EQ(rows[0].at("shown"), "0");
+  EXPECT_EQ(rows[1].at("detail"), "subject: 0 -> S01");
+  EXPECT_EQ(rows[2].at("itemno"), item);
+  EXPECT_EQ(rows[2].at("shown"), "1");
+  const auto& take = rows[3];
+  EXPECT_EQ(take.at("subject"), "S01");
+  EXPECT_EQ(take.at("itemno"), item);
+  EXPECT_EQ(take.at("side"), "L");
+  EXPECT_EQ(take.at("file"), "wav/S01_L_" + item + ".wav");
+  EXPECT_EQ(take.at("rate"), "22050");
+  EXPECT_EQ(take.at("sample_type"), "int16");
+  EXPECT_EQ(take.at("seconds"), "2.000");
+  EXPECT_NEAR(std::stod(take.at("peak_dbfs")), 20 * std::log10(0.8 * 32767 / 32768), 0.1);
+  EXPECT_EQ(rows[4].at("file"), "wav/earlier/S01_L_" + item + "_v1.wav");
+  EXPECT_EQ(rows[6].at("file"), "wav/S01_L_" + item + "_band.wav");
+  EXPECT_NE(rows[7].at("detail").find("duration \"x\""), std::string::npos);
+  EXPECT_EQ(rows[8].at("detail"), "no take for: " + item + " R");
+
+  // The logged seed repeats the draw.
+  seed_pair_draw(std::stoull(rows[0].at("seed")));
+  const card_pool pool =
+      card_pool::of(read_stimulus_list((dir.path / "lemtaro.csv").string()).table);
+  EXPECT_EQ(value_text(draw_card(pool, pair_draw_generator()).at("itemno")), item);
+}
+
+TEST_F(TakesTest, InfoLineShowsSubjectFormatAndPairsShown) {
+  start();
+  EXPECT_EQ(ui().info_line->text(), "Subject 0   22050 Hz, int16   第 0 / 3 組");
+  ui().next_button->click();
+  EXPECT_EQ(ui().info_line->text(), "Subject 0   22050 Hz, int16   第 1 / 3 組");
+  run_handler(ui(), [&] {  // what the Setup entries do
+    state().subject = "S07";
+    state().sample_rate = 16000;
+    state().sample_format = sample_type::float32;
+  });
+  EXPECT_EQ(ui().info_line->text(), "Subject S07   16000 Hz, float32   第 1 / 3 組");
+  EXPECT_TRUE(ui().content->rect().contains(ui().info_line->geometry()));
+  EXPECT_GE(ui().info_line->y(), ui().status_line->y() + ui().status_line->height());
+}
+
+TEST_F(TakesTest, TheEndBoxNamesTheSidesWithoutATake) {
+  testing::write_kit_with_pairs(dir.path, 2);
+  start();
+  fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
+  ui().next_button->click();
+  const std::string first = value_text(state().item);
+  record(take_side::right);
+  ui().next_button->click();
+  const std::string second = value_text(state().item);
+  ASSERT_FALSE(ui().next_button->isEnabled());
+  record(take_side::right);
+
+  QString seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      seen = testing::label_texts(modal);
+      qobject_cast<QDialog*>(modal)->accept();
+    }
+  });
+  watch.start(5);
+  ui().enhanced_button[take_side::right]->click();
+  EXPECT_EQ(seen.toStdString(),
+            "作業結束，請檢視錄音音檔!\n\nNo take yet: " + first + " L, " + second + " L");
+}
+
+TEST(SeedOption, TheStartRowNamesTheSeedGivenOnTheCommandLine) {
+  testing::temp_dir dir;
+  testing::write_kit_with_pairs(dir.path, 3);
+  const std::map<std::string, std::string> env{{"QT_QPA_PLATFORM",
+                                                "offscreen:configfile=" LEMTARO_SOURCE_DIR
+                                                "/tests/offscreen-800x600.json"}};
+  // The program runs until it is stopped; a few seconds are enough to start.
+  testing::run_process({LEMTARO_BINARY, "--seed", "4242"}, dir.path, env, 4);
+  testing::run_process({LEMTARO_BINARY}, dir.path, env, 4);
+  std::vector<std::string> seeds;
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(dir.path / "wav" / "sessions"))
+    logs.push_back(entry.path());
+  std::sort(logs.begin(), logs.end());
+  ASSERT_EQ(logs.size(), 2u);
+  for (const fs::path& log : logs) {
+    const auto rows = testing::csv_rows(read_file(log));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("event"), "start");
+    seeds.push_back(rows[0].at("seed"));
+  }
+  EXPECT_TRUE(seeds[0] == "4242" || seeds[1] == "4242");
+  EXPECT_NE(seeds[0], seeds[1]) << "a run without --seed did not draw its own seed";
+}
+
+}  // namespace
+}  // namespace lemtaro
