@@ -230,10 +230,11 @@ void start_up(run_state& state, main_window& ui) {
   style_text_button(ui.next_button, QStringLiteral("下一題"), ariel_font(20, true), "#edec9f", 4);
 
   // The status line, just below the control row's tallest buttons, and the
-  // info line below it, both in the space left above the content area's
-  // bottom edge.
+  // info line below it, each one line high: the window is as tall as the
+  // screen, and the title bar and the menu bar push its bottom edge off it,
+  // so the lines keep close to the buttons (both stay on a 1366x768 screen).
   const int below_row = WINDOW_MARGIN + row_y + 100 + 2;
-  const int line_height = std::max(18, (state.window_height - below_row) / 2);
+  const int line_height = 22;
   ui.status_line = new QLabel(ui.content);
   ui.status_line->setObjectName(QStringLiteral("status_line"));
   ui.status_line->setGeometry(WINDOW_MARGIN, below_row, state.window_width - 2 * WINDOW_MARGIN,
