@@ -11,17 +11,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "audio/file_mode.h"
+
 namespace lemtaro {
 namespace {
-
-mode_t process_umask() {
-  static const mode_t mask = [] {
-    mode_t current = umask(0);
-    umask(current);
-    return current;
-  }();
-  return mask;
-}
 
 std::string folder_of(const std::string& path) {
   const std::filesystem::path p(path);
@@ -40,7 +33,7 @@ take_recording::take_recording(const take_plan& plan) : plan_(plan) {
   if (fd_ < 0) refuse(std::strerror(errno));
   // mkstemp makes the file private; a take gets the permissions any new file
   // of this user gets.
-  if (fchmod(fd_, 0666 & ~process_umask()) != 0 || flock(fd_, LOCK_EX) != 0) {
+  if (fchmod(fd_, new_file_mode()) != 0 || flock(fd_, LOCK_EX) != 0) {
     const int error = errno;
     discard();
     refuse(std::strerror(error));

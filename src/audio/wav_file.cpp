@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "audio/file_mode.h"
+
 namespace lemtaro {
 namespace {
 
@@ -28,15 +30,6 @@ struct sndfile_closer {
   }
 };
 
-mode_t process_umask() {
-  static const mode_t mask = [] {
-    mode_t current = umask(0);
-    umask(current);
-    return current;
-  }();
-  return mask;
-}
-
 /// A temporary file beside `path`, removed unless committed by renaming it
 /// over `path`.
 struct temp_beside {
@@ -48,7 +41,7 @@ struct temp_beside {
     if (fd < 0) fail("cannot write", path, std::strerror(errno));
     // mkstemp makes the file private; a take gets the permissions any new
     // file of this user gets.
-    if (fchmod(fd, 0666 & ~process_umask()) != 0) fail("cannot write", path, std::strerror(errno));
+    if (fchmod(fd, new_file_mode()) != 0) fail("cannot write", path, std::strerror(errno));
   }
   ~temp_beside() {
     if (fd >= 0) close(fd);
