@@ -27,6 +27,7 @@
 #include "audio/enhance/deepen.h"
 #include "audio/take_path.h"
 #include "audio/wav_file.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -70,18 +71,6 @@ void write_take(const fs::path& path, const std::vector<double>& x) {
   for (std::size_t i = 0; i < x.size(); ++i)
     ints[i] = static_cast<std::int16_t>(std::lround(x[i] * 32767));
   lemtaro::write_wav(path.string(), lemtaro::sound{rate, std::move(ints)});
-}
-
-std::string find_praat() {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    fs::path candidate = fs::path(folder) / "praat";
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  throw std::runtime_error(
-      "praat is not on PATH: the benchmark compares with Praat "
-      "(install Debian's package praat, see tools/install-deps.sh)");
 }
 
 std::string run_and_capture(const std::string& command) {
@@ -194,18 +183,11 @@ void time_pipeline(const std::string& praat, const fs::path& dir) {
 
 /// The system's load average over the last minute: the machine is shared,
 /// and both timings suffer alike when it is busy.
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one_minute;
-  in >> one_minute;
-  return one_minute.empty() ? "unknown" : one_minute;
-}
-
 int real_main() {
-  std::string praat = find_praat();
+  std::string praat = lemtaro::bench::find_praat();
   std::printf(
       "%u cores, load average %s before the run; wall-clock times, best and median of runs\n",
-      std::thread::hardware_concurrency(), load_average().c_str());
+      std::thread::hardware_concurrency(), lemtaro::bench::load_average().c_str());
   fs::path dir = fs::temp_directory_path() / ("lemtaro-deepen-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   try {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "audio/wav_file.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -69,18 +70,6 @@ std::vector<std::int16_t> speech_like_take(int seed) {
   return samples;
 }
 
-std::string find_praat() {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    fs::path candidate = fs::path(folder) / "praat";
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  throw std::runtime_error(
-      "praat is not on PATH: the benchmark compares with Praat "
-      "(install Debian's package praat, see tools/install-deps.sh)");
-}
-
 /// Runs `argv` with its output thrown away; gives its wall-clock seconds.
 double timed_run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
@@ -102,15 +91,8 @@ double timed_run(const std::vector<std::string>& argv) {
   return seconds;
 }
 
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one_minute;
-  in >> one_minute;
-  return one_minute.empty() ? "unknown" : one_minute;
-}
-
 int real_main() {
-  const std::string praat = find_praat();
+  const std::string praat = lemtaro::bench::find_praat();
   const fs::path dir =
       fs::temp_directory_path() / ("lemtaro-batch-bench-" + std::to_string(getpid()));
   const fs::path takes = dir / "takes";
@@ -140,7 +122,8 @@ int real_main() {
     fs::create_directories(praat_out);
 
     std::printf("%u cores, load average %s before the run; %d takes of %.1f s at %d Hz\n",
-                std::thread::hardware_concurrency(), load_average().c_str(), TAKES, SECONDS, RATE);
+                std::thread::hardware_concurrency(), lemtaro::bench::load_average().c_str(), TAKES,
+                SECONDS, RATE);
     const double ours = timed_run({LEMTARO_ENHANCE_BINARY, takes.string()});
     const double theirs =
         timed_run({praat, "--run", script.string(), takes.string(), praat_out.string()});
