@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Takes the manual's screenshots into docs/images/: the installed lemtaro's
-# real window under Xvfb with a window manager, driven through one session on
-# the demo kit by xdotool (keys and clicks, as an examiner would). Recording
-# goes through the real audio path to a file-backed ALSA device whose
-# microphone keeps time, so that a take in progress can be seen.
+# Takes the manual's screenshots into docs/images/ (and the README's
+# docs/window.png): the installed lemtaro's real window under Xvfb with a
+# window manager, driven through one session on the demo kit by xdotool (keys
+# and clicks, as an examiner would). Recording goes through the real audio
+# path to a file-backed ALSA device whose microphone keeps time, so that a
+# take in progress can be seen.
 #   tools/take-screenshots.sh [BUILD_DIR]     (default: build/, already built)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -246,6 +247,7 @@ wait_gone 編號ID
 press_next
 wait_events next 1
 shot 05-pair
+cp "$images/05-pair.png" "$root/docs/window.png"  # the README's picture
 move_content $((150 + 80)) "$button_y"
 sleep 2
 shot 06-tooltip 520x240+$((50 + 150 - 120))+$((rows_top - 20))
