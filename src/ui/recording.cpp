@@ -40,10 +40,15 @@ struct note {
 
 /// `source` (marked for translation where it is written) filled in with
 /// `args` in one pass, in English and in the examiner's language.
-note note_of(const char* source, const QString& arg1, const QString& arg2 = {}) {
+template <typename... Args>
+note note_of(const char* source, const Args&... args) {
+  const QString english = QString::fromUtf8(source);
   const QString shown = QCoreApplication::translate("lemtaro", source);
-  if (arg2.isNull()) return {QString::fromUtf8(source).arg(arg1), shown.arg(arg1)};
-  return {QString::fromUtf8(source).arg(arg1, arg2), shown.arg(arg1, arg2)};
+  if constexpr (sizeof...(Args) == 0) {
+    return {english, shown};
+  } else {
+    return {english.arg(args...), shown.arg(args...)};
+  }
 }
 
 QString english_of(const std::vector<note>& notes) {
@@ -130,8 +135,7 @@ note gap_note(const take_recording& recording) {
           ? note_of(QT_TRANSLATE_NOOP("lemtaro",
                                       "about %1 frames are missing (estimated from the clock)"),
                     QString::number(recording.frames_lost_estimate()))
-          : note{QStringLiteral("how many frames is not known"),
-                 QCoreApplication::translate("lemtaro", "how many frames is not known")};
+          : note_of(QT_TRANSLATE_NOOP("lemtaro", "how many frames is not known"));
   const char* source =
       QT_TRANSLATE_NOOP("lemtaro", "The take has a gap: the device dropped input %1 time(s); %2.");
   const QString gaps = QString::number(recording.gaps());
