@@ -18,6 +18,7 @@
 #include "core/run_state.h"
 #include "stimuli/card_pool.h"
 #include "ui/main_window.h"
+#include "ui/messages.h"
 #include "ui/session_record.h"
 #include "ui/startup.h"
 #include "ui/test_folder.h"
@@ -30,7 +31,7 @@ void report_failure(const std::string& message) {
   std::cerr << "lemtaro: " << message << std::endl;
   if (lemtaro::failure_box_wanted(isatty(STDERR_FILENO) == 1,
                                   QGuiApplication::platformName().toStdString())) {
-    QMessageBox::critical(nullptr, QStringLiteral("Orvessa"), QString::fromStdString(message));
+    QMessageBox::critical(nullptr, QStringLiteral("Orvessa"), lemtaro::examiner_text(message));
   }
 }
 
@@ -57,6 +58,7 @@ int real_main(int argc, char** argv) {
   QApplication app(qt_argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("lemtaro"));
   QCoreApplication::setApplicationName(QStringLiteral("lemtaro"));
+  lemtaro::install_translation();  // before the first message the examiner may read
 
   std::optional<std::string> folder = options.folder;
   if (options.choose_folder) {

@@ -146,6 +146,8 @@ void ask_audio_devices(run_state& state, main_window& ui) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("確定"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+  // As the main window's buttons: a click does not take the keyboard.
+  for (QAbstractButton* button : buttons->buttons()) button->setFocusPolicy(Qt::TabFocus);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   form->addRow(buttons);

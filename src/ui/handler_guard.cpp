@@ -33,11 +33,13 @@ void run_hook(const Hook& hook, const Args&... args) {
   }
 }
 
-void report(main_window& ui, const std::string& what) {
+void report(main_window& ui, const std::string& what, const QString& shown) {
   std::cerr << "lemtaro: " << what << std::endl;
-  show_status(ui, QStringLiteral("錯誤：") + examiner_text(what));
+  show_status(ui, QStringLiteral("錯誤：") + shown);
   run_hook(ui.on_failure, what);
 }
+
+void report(main_window& ui, const std::string& what) { report(ui, what, examiner_text(what)); }
 
 }  // namespace
 
@@ -45,6 +47,8 @@ void run_handler(main_window& ui, const std::function<void()>& handler) {
   show_status(ui, QString());
   try {
     handler();
+  } catch (const failure_with_notes& failure) {
+    report(ui, failure.what(), failure.shown());
   } catch (const std::exception& failure) {
     report(ui, failure.what());
   } catch (...) {

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 class QAbstractButton;
 class QAction;
@@ -13,6 +15,19 @@ class QAction;
 namespace lemtaro {
 
 struct main_window;
+
+/// A handler's failure that brings the examiner's words along, for a failure
+/// told together with notes the window has put in the examiner's language
+/// already: what() is the English for standard error.
+class failure_with_notes : public std::runtime_error {
+ public:
+  failure_with_notes(const std::string& english, QString shown)
+      : std::runtime_error(english), shown_(std::move(shown)) {}
+  const QString& shown() const { return shown_; }
+
+ private:
+  QString shown_;
+};
 
 /// Runs `handler` to completion. The status line is cleared first, so a
 /// handler that succeeds leaves only what it said itself; a failure writes

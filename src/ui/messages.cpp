@@ -16,7 +16,15 @@ constexpr const char* CONTEXT = "lemtaro";
 // holds. More specific forms come before the general ones they would also
 // match.
 const char* const KNOWN_MESSAGES[] = {
+    // A take's failure together with where the capture went: before the
+    // failures they hold.
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "%1; the capture could not be rescued either (%2); what reached the disk "
+                      "stays in %3"),
+    QT_TRANSLATE_NOOP("lemtaro", "%1; the take was saved to %2 instead"),
+    QT_TRANSLATE_NOOP("lemtaro", "%1; what was captured is kept in %2"),
     // Start-up.
+    QT_TRANSLATE_NOOP("lemtaro", "cannot enter the folder \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot load the window icon \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot load the button picture \"%1\": %2"),
     // The stimulus list.
@@ -97,6 +105,9 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "it holds a path separator"),
     QT_TRANSLATE_NOOP("lemtaro", "it holds \"..\""),
     QT_TRANSLATE_NOOP("lemtaro", "it holds a control character"),
+    QT_TRANSLATE_NOOP("lemtaro", "it is not valid UTF-8 text"),
+    QT_TRANSLATE_NOOP("lemtaro", "it holds an invisible format or direction control"),
+    QT_TRANSLATE_NOOP("lemtaro", "it begins with \".\""),
     QT_TRANSLATE_NOOP("lemtaro",
                       "take name \"%1\" is too long for a file name (%2 bytes; at most %3)"),
     QT_TRANSLATE_NOOP("lemtaro", "duration \"%1\" is not a whole number of seconds"),
@@ -106,11 +117,24 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "cannot create the take folder \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot save takes in \"%1\": it is not a folder"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot save takes in \"%1\": %2"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "not enough room in \"%1\" to record: %2 MB free, %3 MB needed for the "
+                      "take and its band file; nothing was recorded"),
+    QT_TRANSLATE_NOOP("lemtaro", "cannot tell the free room in \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot write \"%1\": %2"),
+    QT_TRANSLATE_NOOP("lemtaro", "%1 of %2 frames reached the file"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot read \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "short write: %1"),
     QT_TRANSLATE_NOOP("lemtaro", "no channels"),
     QT_TRANSLATE_NOOP("lemtaro", "a sample is not a finite number"),
+    // Keeping every take: earlier versions, recovered and rescued captures.
+    QT_TRANSLATE_NOOP("lemtaro", "cannot move \"%1\" to \"%2\": %3"),
+    QT_TRANSLATE_NOOP("lemtaro", "cannot create \"%1\": %2"),
+    QT_TRANSLATE_NOOP("lemtaro", "cannot sync the folder \"%1\": %2"),
+    // The session log.
+    QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log folder \"%1\": %2"),
+    QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log \"%1\": %2"),
+    QT_TRANSLATE_NOOP("lemtaro", "cannot write the session log \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro",
                       "warning: %1 reaches full scale (clipped); lower the input level or move "
                       "away from the microphone; the take is saved"),
@@ -127,6 +151,25 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "the right side's last take \"%1\" is missing"),
     QT_TRANSLATE_NOOP("lemtaro", "deepen band modulation: %1"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot plan a transform of %1 points"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "the take of %1 s at %2 Hz needs about %3 MB to enhance, but only %4 MB "
+                      "are free"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "the memory ran out while enhancing the take of %1 s at %2 Hz (it needs "
+                      "about %3 MB)"),
+    QT_TRANSLATE_NOOP("lemtaro", "sampling rate must be above 0 Hz"),
+    QT_TRANSLATE_NOOP("lemtaro", "the take holds samples that are not finite numbers"),
+    QT_TRANSLATE_NOOP("lemtaro", "enhancement must be 0 dB or more"),
+    QT_TRANSLATE_NOOP("lemtaro", "from frequency must be 0 Hz or more"),
+    QT_TRANSLATE_NOOP("lemtaro", "to frequency must be above from frequency"),
+    QT_TRANSLATE_NOOP("lemtaro", "slow modulation must be above 0 Hz"),
+    QT_TRANSLATE_NOOP("lemtaro", "fast modulation must be above 0 Hz"),
+    QT_TRANSLATE_NOOP("lemtaro", "band smoothing must be 0 Hz or more"),
+    // Help.
+    QT_TRANSLATE_NOOP("lemtaro", "the manual is missing: neither \"%1\" nor \"%2\" exists"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "cannot open the manual \"%1\": the desktop has no program to show it "
+                      "(xdg-open)"),
     QT_TRANSLATE_NOOP("lemtaro", "std::bad_alloc"),
     QT_TRANSLATE_NOOP("lemtaro", "unknown failure"),
 };

@@ -32,7 +32,36 @@
 namespace lemtaro {
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("lemtaro", text); }
+/// A note of the status line: the English for standard error, and the
+/// examiner's words.
+struct note {
+  QString english, shown;
+};
+
+/// `source` (marked for translation where it is written) filled in with
+/// `args` in one pass, in English and in the examiner's language.
+template <typename... Args>
+note note_of(const char* source, const Args&... args) {
+  const QString english = QString::fromUtf8(source);
+  const QString shown = QCoreApplication::translate("lemtaro", source);
+  if constexpr (sizeof...(Args) == 0) {
+    return {english, shown};
+  } else {
+    return {english.arg(args...), shown.arg(args...)};
+  }
+}
+
+QString english_of(const std::vector<note>& notes) {
+  QStringList lines;
+  for (const note& n : notes) lines << n.english;
+  return lines.join(QStringLiteral("  "));
+}
+
+QString shown_of(const std::vector<note>& notes) {
+  QStringList lines;
+  for (const note& n : notes) lines << n.shown;
+  return lines.join(QStringLiteral("  "));
+}
 
 QString recording_status(std::size_t frames_left, int rate) {
   const std::size_t seconds_left = (frames_left + static_cast<std::size_t>(rate) - 1) / rate;
@@ -99,16 +128,19 @@ session_row take_row(const run_state& state, const take_plan& plan, take_side si
   return row;
 }
 
-/// What the status line says of a gap in the take, or nothing.
-QString gap_text(const take_recording& recording) {
-  if (recording.gaps() == 0) return {};
-  const QString lost = recording.frames_lost_estimate() > 0
-                           ? tr("about %1 frames are missing (estimated from the clock)")
-                                 .arg(recording.frames_lost_estimate())
-                           : tr("how many frames is not known");
-  return tr("The take has a gap: the device dropped input %1 time(s); %2.")
-      .arg(recording.gaps())
-      .arg(lost);
+/// What the status line says of a gap in the take.
+note gap_note(const take_recording& recording) {
+  const note lost =
+      recording.frames_lost_estimate() > 0
+          ? note_of(QT_TRANSLATE_NOOP("lemtaro",
+                                      "about %1 frames are missing (estimated from the clock)"),
+                    QString::number(recording.frames_lost_estimate()))
+          : note_of(QT_TRANSLATE_NOOP("lemtaro", "how many frames is not known"));
+  const char* source =
+      QT_TRANSLATE_NOOP("lemtaro", "The take has a gap: the device dropped input %1 time(s); %2.");
+  const QString gaps = QString::number(recording.gaps());
+  return {QString::fromUtf8(source).arg(gaps, lost.english),
+          QCoreApplication::translate("lemtaro", source).arg(gaps, lost.shown)};
 }
 
 /// Saves the capture outside the take folder after the take could not be
@@ -170,7 +202,7 @@ void record_take(run_state& state, main_window& ui, take_side side) {
   // The rows are made now and written while the take plays back, together
   // with the folder syncs, so that the examiner hears it at once.
   std::vector<session_row> rows;
-  QStringList said;
+  std::vector<note> said;
   for (const moved_file& file : kept) {
     session_row row;
     row.event = "replaced";
@@ -181,7 +213,8 @@ void record_take(run_state& state, main_window& ui, take_side side) {
     rows.push_back(in_context(state, row));
   }
   if (!kept.empty()) {
-    said << tr("Earlier take kept as %1.").arg(QString::fromStdString(kept.front().to));
+    said.push_back(note_of(QT_TRANSLATE_NOOP("lemtaro", "Earlier take kept as %1."),
+                           QString::fromStdString(kept.front().to)));
   }
   session_row row = take_row(state, plan, side, plan.path, captured);
   if (recording.gaps() > 0) {
@@ -191,17 +224,15 @@ void record_take(run_state& state, main_window& ui, take_side side) {
                       ? "about " + std::to_string(recording.frames_lost_estimate()) +
                             " frames missing (estimated from the clock)"
                       : "frames missing unknown");
-    said << gap_text(recording);
+    said.push_back(gap_note(recording));
   }
   rows.push_back(in_context(state, row));
 
   const sound back = read_wav(plan.path, plan.type);
   const std::string warning = take_level_warning(plan.path, captured);
-  if (!warning.empty()) {
-    // English on standard error, the examiner's language in the status line.
-    std::cerr << "lemtaro: " << warning << std::endl;
-    said << examiner_text(warning);
-  }
+  if (!warning.empty()) said.push_back({QString::fromStdString(warning), examiner_text(warning)});
+  // English on standard error, the examiner's language in the status line.
+  for (const note& n : said) std::cerr << "lemtaro: " << n.english.toStdString() << std::endl;
   show_status(ui, QStringLiteral("播放中"));
   std::exception_ptr not_synced;
   std::string log_failure;
@@ -234,11 +265,13 @@ void record_take(run_state& state, main_window& ui, take_side side) {
   } catch (const std::exception& failure) {
     // The take is saved; what the status line would have said of it stays
     // in the failure's report.
-    if (said.isEmpty()) throw;
-    throw std::runtime_error(std::string(failure.what()) + " (" +
-                             said.join(QStringLiteral("  ")).toStdString() + ")");
+    if (said.empty()) throw;
+    throw failure_with_notes(
+        std::string(failure.what()) + " (" + english_of(said).toStdString() + ")",
+        examiner_text(failure.what()) + QStringLiteral("（") + shown_of(said) +
+            QStringLiteral("）"));
   }
-  show_status(ui, said.join(QStringLiteral("  ")));
+  show_status(ui, shown_of(said));
   if (!log_failure.empty()) report_log_failure(ui, log_failure);
   if (not_synced) std::rethrow_exception(not_synced);
 }

@@ -13,11 +13,10 @@
 #include "stimuli/card_pool.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
+#include "ui/messages.h"
 
 namespace lemtaro {
 namespace {
-
-QString tr(const char* text) { return QCoreApplication::translate("lemtaro", text); }
 
 run_state::logged_settings settings_of(const run_state& state) {
   return {state.subject,       state.list_file, state.take_seconds, state.sample_rate,
@@ -38,11 +37,10 @@ void show_info(const run_state& state, main_window& ui) {
 }  // namespace
 
 QString info_text(const run_state& state) {
-  return tr("Subject %1   %2 Hz, %3   ")
-             .arg(QString::fromStdString(state.subject))
-             .arg(state.sample_rate)
-             .arg(QLatin1String(sample_type_name(state.sample_format))) +
-         QStringLiteral("第 %1 / %2 組").arg(state.pairs_shown).arg(state.list_pairs);
+  return QCoreApplication::translate("lemtaro", "Subject %1   %2 Hz, %3")
+             .arg(QString::fromStdString(state.subject), QString::number(state.sample_rate),
+                  QLatin1String(sample_type_name(state.sample_format))) +
+         QStringLiteral("   第 %1 / %2 組").arg(state.pairs_shown).arg(state.list_pairs);
 }
 
 std::string rescue_folder() {
@@ -67,7 +65,8 @@ session_row in_context(const run_state& state, session_row row) {
 
 void report_log_failure(main_window& ui, const std::string& what) {
   std::cerr << "lemtaro: " << what << std::endl;
-  add_to_status(ui, tr("Session log: %1").arg(QString::fromStdString(what)));
+  add_to_status(ui,
+                QCoreApplication::translate("lemtaro", "Session log: %1").arg(examiner_text(what)));
 }
 
 void log_event(run_state& state, main_window& ui, session_row row) {
@@ -85,19 +84,20 @@ void open_session_record(run_state& state, main_window& ui) {
     recovered = recover_temporary_takes(state.take_folder);
   } catch (const std::exception& failure) {
     std::cerr << "lemtaro: " << failure.what() << std::endl;
-    add_to_status(ui, QStringLiteral("錯誤：") + QString::fromUtf8(failure.what()));
+    add_to_status(ui, QStringLiteral("錯誤：") + examiner_text(failure.what()));
   }
   for (const moved_file& file : recovered) {
-    const QString said =
-        tr("Recovered a take left by an interrupted run: %1").arg(QString::fromStdString(file.to));
-    std::cerr << "lemtaro: " << said.toStdString() << std::endl;
-    add_to_status(ui, said);
+    const char* said =
+        QT_TRANSLATE_NOOP("lemtaro", "Recovered a take left by an interrupted run: %1");
+    const QString where = QString::fromStdString(file.to);
+    std::cerr << "lemtaro: " << QString::fromUtf8(said).arg(where).toStdString() << std::endl;
+    add_to_status(ui, QCoreApplication::translate("lemtaro", said).arg(where));
   }
   try {
     state.log = std::make_shared<session_log>(state.take_folder, std::chrono::system_clock::now());
   } catch (const std::exception& failure) {
     std::cerr << "lemtaro: " << failure.what() << std::endl;
-    add_to_status(ui, QStringLiteral("錯誤：") + QString::fromUtf8(failure.what()));
+    add_to_status(ui, QStringLiteral("錯誤：") + examiner_text(failure.what()));
   }
   session_row start;
   start.event = "start";

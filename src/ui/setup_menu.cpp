@@ -110,6 +110,9 @@ void ask_audio_format(run_state& state, main_window& ui) {
 
   auto* confirm = new QPushButton(QStringLiteral("確定"), popup);
   confirm->setGeometry(650, 20, 70, 50);
+  // As the main window's buttons: a click leaves the keyboard where it was,
+  // so Space or Return cannot confirm again; Tab still reaches the button.
+  confirm->setFocusPolicy(Qt::TabFocus);
   // The window is made anew at each opening, so its one button is connected
   // here rather than with the main window's.
   connect_handler(ui, confirm, [&state, popup] { apply_audio_format(state, popup); });

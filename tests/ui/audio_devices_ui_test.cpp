@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -72,7 +73,7 @@ struct two_device_audio {
 };
 
 /// A step that picks the named devices ("" for the default) in the dialog
-/// "音訊裝置" and confirms, recording what it offered.
+/// "音訊裝置" and confirms with a click, recording what it offered.
 modal_script::step choose_devices(QString input, QString output, QStringList& offered_inputs,
                                   QStringList* preselected = nullptr) {
   return [=, &offered_inputs](QWidget* modal) {
@@ -89,7 +90,11 @@ modal_script::step choose_devices(QString input, QString output, QStringList& of
     ASSERT_GE(out_at, 0) << "no output device " << output.toStdString();
     in->setCurrentIndex(in_at);
     out->setCurrentIndex(out_at);
-    modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    // Confirmed with the mouse: pressing 確定 does not give it the keyboard.
+    QPushButton* ok = modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QTest::mousePress(ok, Qt::LeftButton);
+    EXPECT_NE(modal->focusWidget(), ok);
+    QTest::mouseRelease(ok, Qt::LeftButton);
   };
 }
 

@@ -3,7 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <limits>
 
+#include "audio/enhance/deepen.h"
+#include "audio/enhance/memory_budget.h"
+#include "audio/take_keeping.h"
+#include "audio/take_path.h"
+#include "core/session_log.h"
+#include "support/test_support.h"
 #include "ui/messages.h"
 
 namespace lemtaro {
@@ -41,6 +51,35 @@ TEST_F(Messages, KnownMessagesKeepTheirNamesAndReasons) {
       {"warning: wav/0_L_0.wav is very quiet (peak -61.2 dBFS); the microphone may be muted or "
        "unplugged; the take is saved",
        "注意：wav/0_L_0.wav 音量極低（峰值 -61.2 dBFS），麥克風可能已靜音或未接上；音檔已儲存。"},
+      // Keeping takes: the room check, the name refusals, a take cut short.
+      {"not enough room in \"wav\" to record: 0.1 MB free, 3.6 MB needed for the take and its "
+       "band file; nothing was recorded",
+       "「wav」的磁碟空間不足，無法錄音：只剩 0.1 MB，錄音及其增強版需要 3.6 MB；沒有錄音"},
+      {"subject number \".S01\" cannot name a take: it begins with \".\"",
+       "受測者編號「.S01」不能用在音檔名稱裡：它以「.」開頭"},
+      {"item number \"3\\u{202E}\" cannot name a take: it holds an invisible format or direction "
+       "control",
+       "題號「3\\u{202E}」不能用在音檔名稱裡：它含有看不見的格式或文字方向控制字元"},
+      {"cannot write \"wav/S01_L_7.wav\": 1200 of 44100 frames reached the file",
+       "無法寫入「wav/S01_L_7.wav」：44100 個樣本點只有 1200 個寫進檔案"},
+      // Where a take went when it could not be saved in its place; the failure
+      // it holds is translated in turn.
+      {"cannot write \"wav/S01_L_7.wav\": No space left on device; the take was saved to "
+       "/home/e/.local/share/lemtaro/rescue/S01_L_7_2026-12-15T10-00-00.wav instead",
+       "無法寫入「wav/S01_L_7.wav」：No space left on device；錄音已改存到 "
+       "/home/e/.local/share/lemtaro/rescue/S01_L_7_2026-12-15T10-00-00.wav"},
+      {"cannot capture from the input device \"USB Mic\": Device unavailable; what was captured "
+       "is kept in wav/recovered/S01_L_7_2026-12-15T10-00-00.wav",
+       "無法從輸入裝置「USB Mic」錄音：Device unavailable；已錄到的部分保留在 "
+       "wav/recovered/S01_L_7_2026-12-15T10-00-00.wav"},
+      {"cannot write the session log \"wav/sessions/2026-12-15T10-00-00.csv\": No space left on "
+       "device",
+       "無法寫入測驗紀錄檔「wav/sessions/2026-12-15T10-00-00.csv」：No space left on device"},
+      // The engine's refusals.
+      {"the take of 600 s at 48000 Hz needs about 2100 MB to enhance, but only 512 MB are free",
+       "這段 600 秒、48000 Hz 的錄音需要約 2100 MB 記憶體來做增強處理，但只剩 512 MB"},
+      {"deepen band modulation: to frequency must be above from frequency",
+       "增強處理失敗：結束頻率必須高於起始頻率"},
       // A name holding a placeholder or the message's own words stays whole.
       {"cannot show the picture \"./pic/%2 none.png\": Unsupported image format",
        "無法顯示圖片「./pic/%2 none.png」：Unsupported image format"},
@@ -49,6 +88,75 @@ TEST_F(Messages, KnownMessagesKeepTheirNamesAndReasons) {
   };
   for (const message_case& c : cases) {
     EXPECT_EQ(examiner_text(c.english), QString::fromUtf8(c.shown)) << c.english;
+  }
+}
+
+/// The text of the failure `fails` throws.
+std::string failure_of(const std::function<void()>& fails) {
+  try {
+    fails();
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "(nothing was thrown)";
+}
+
+struct library_case {
+  const char* name;
+  std::function<std::string(const std::filesystem::path& folder)> message;
+  const char* shown_part;  // of the examiner's text
+};
+
+// The library's own wording, not a copy of it: a message reworded in the
+// library and no longer matched would reach the examiner in English.
+TEST_F(Messages, TheLibrarysMessagesReachTheExaminerInChinese) {
+  const library_case cases[] = {
+      {"no room",
+       [](const auto& folder) {
+         return failure_of(
+             [&] { check_room(folder.string(), std::numeric_limits<std::uint64_t>::max()); });
+       },
+       "的磁碟空間不足，無法錄音：只剩 "},
+      {"hidden name",
+       [](const auto& folder) {
+         return failure_of(
+             [&] { checked_take_path(folder.string(), ".S01", "3", take_side::left); });
+       },
+       "受測者編號「.S01」不能用在音檔名稱裡：它以「.」開頭"},
+      {"direction control",
+       [](const auto& folder) {
+         return failure_of(
+             [&] { checked_take_path(folder.string(), "S01", "3\u202E", take_side::left); });
+       },
+       "題號「3\\u{202E}」不能用在音檔名稱裡：它含有看不見的格式或文字方向控制字元"},
+      {"session log folder",
+       [](const auto& folder) {
+         testing::write_file(folder / "wav", "a file where the take folder should be");
+         return failure_of(
+             [&] { session_log log((folder / "wav").string(), std::chrono::system_clock::now()); });
+       },
+       "無法建立測驗紀錄資料夾「"},
+      {"memory refusal",
+       [](const auto&) {
+         return enhance::refusal_for_take(2100u << 20, 512u << 20, 600, 48000).value_or("");
+       },
+       "這段 600 秒、48000 Hz 的錄音需要約 2100 MB 記憶體來做增強處理，但只剩 512 MB"},
+      {"memory ran out",
+       [](const auto&) { return enhance::ran_out_for_take(2100u << 20, 4.5, 22050); },
+       "增強處理這段 4.5 秒、22050 Hz 的錄音時記憶體不足（約需 2100 MB）"},
+      {"band edges",
+       [](const auto&) {
+         deepen_settings settings;
+         settings.to_hz = settings.from_hz;
+         return failure_of([&] { check_deepen_settings(settings); });
+       },
+       "增強處理失敗：結束頻率必須高於起始頻率"},
+  };
+  for (const library_case& c : cases) {
+    testing::temp_dir dir;
+    const std::string english = c.message(dir.path);
+    EXPECT_NE(examiner_text(english).indexOf(QString::fromUtf8(c.shown_part)), -1)
+        << c.name << ": " << english << " -> " << examiner_text(english).toStdString();
   }
 }
 

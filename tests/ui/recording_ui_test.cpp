@@ -27,6 +27,7 @@
 #include "support/slow_audio.h"
 #include "support/ui_support.h"
 #include "ui/level_meter.h"
+#include "ui/menu_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -163,7 +164,7 @@ TEST_F(RecordTest, RecordingAgainReplacesOnlyThatSidesTake) {
   const std::string left_take = read_file(wav("S02_L_0.wav"));
   testing::write_file(audio.said, raw_bytes(second));
   record(take_side::left);
-  EXPECT_EQ(status(), "Earlier take kept as wav/earlier/S02_L_0_v1.wav.");
+  EXPECT_EQ(status(), "先前的錄音已保留為 wav/earlier/S02_L_0_v1.wav。");
   EXPECT_EQ(testing::data_bytes(read_file(wav("S02_L_0.wav"))), raw_bytes(second));
   EXPECT_EQ(read_file(wav("earlier/S02_L_0_v1.wav")), left_take) << "kept byte for byte";
   EXPECT_EQ(read_file(wav("S02_R_0.wav")), right_take);
@@ -233,6 +234,19 @@ TEST_F(RecordTest, WithoutLoudspeakerTheTakeIsSavedAndOnlyPlaybackFails) {
   EXPECT_NE(status().find("沒有預設的輸出裝置"), std::string::npos) << status();
   EXPECT_EQ(state().last_take[take_side::right], "wav/0_R_0.wav");
   EXPECT_EQ(testing::data_bytes(read_file(wav("0_R_0.wav"))), raw_bytes(said));
+
+  // Recorded again: the failure says too where the earlier take went, in
+  // Chinese on screen and in English on standard error.
+  testing::stream_capture err(std::cerr);
+  record(take_side::right);
+  EXPECT_EQ(status(),
+            "錯誤：無法播放：找不到喇叭或耳機（沒有預設的輸出裝置）"
+            "（先前的錄音已保留為 wav/earlier/0_R_0_v1.wav。）");
+  EXPECT_NE(err.str().find("lemtaro: cannot play back: no loudspeaker or headphones found (no "
+                           "default output device) (Earlier take kept as "
+                           "wav/earlier/0_R_0_v1.wav.)"),
+            std::string::npos)
+      << err.str();
 }
 
 TEST_F(RecordTest, MissingTakeFolderIsCreated) {
@@ -281,13 +295,14 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierTake) {
   EXPECT_EQ(read_file(wav("0_L_0.wav")), earlier);
   // The limit holds for the rescue folder too: what reached the disk stays
   // where the next start recovers it, and the status line says where.
-  EXPECT_NE(status().find("could not be rescued either"), std::string::npos) << status();
+  EXPECT_NE(status().find("錄到的聲音也無法另存到救援資料夾"), std::string::npos) << status();
   std::vector<fs::path> partial;
   for (const auto& entry : fs::directory_iterator(dir.path / "wav")) {
     if (entry.path().filename().string().rfind(".0_L_0.wav.", 0) == 0) partial.push_back(entry);
   }
   ASSERT_EQ(partial.size(), 1u);
-  EXPECT_NE(status().find("stays in wav/" + partial[0].filename().string()), std::string::npos);
+  EXPECT_NE(status().find("已寫入磁碟的部分留在 wav/" + partial[0].filename().string()),
+            std::string::npos);
   EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
   EXPECT_EQ(audio.played_bytes(), "");
 }

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -273,6 +275,47 @@ TEST_F(AudioFormat, RefusedWindowCanBeCorrectedAndConfirmed) {
   EXPECT_EQ(state.sample_rate, 16000);
   EXPECT_EQ(status(), QString()) << "the earlier failure is cleared";
   EXPECT_TRUE(popup.isNull() || !popup->isVisible());
+}
+
+TEST_F(AudioFormat, AClickedConfirmButtonDoesNotKeepTheKeyboard) {
+  state.sample_rate = 44100;
+  app.ui.window->show();
+  QPointer<QWidget> popup = open_window();
+  ASSERT_FALSE(popup.isNull());
+  QApplication::setActiveWindow(popup);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+  field(popup, "rate_field")->setText(QStringLiteral("22050.5"));
+  {
+    stream_capture err(std::cerr);
+    QTest::mouseClick(confirm_button(popup), Qt::LeftButton);
+  }
+  ASSERT_FALSE(popup.isNull()) << "the refused window stays open";
+  EXPECT_NE(popup->focusWidget(), confirm_button(popup));
+  // Corrected, but not confirmed: Space and Return must not press 確定 again.
+  auto correct = [&] {
+    field(popup, "rate_field")->setText(QStringLiteral("16000"));
+    field(popup, "sample_type_field")->setText(QStringLiteral("int16"));
+  };
+  correct();
+  for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    stream_capture out(std::cout), err(std::cerr);
+    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup.data(), key);
+  }
+  EXPECT_EQ(state.sample_rate, 44100);
+  ASSERT_FALSE(popup.isNull());
+
+  // Tab still reaches the button, and Space then confirms.
+  correct();
+  stream_capture out(std::cout);
+  QWidget* reached = nullptr;
+  for (int i = 0; i < 6 && reached != confirm_button(popup); ++i) {
+    QWidget* from = popup->focusWidget() ? popup->focusWidget() : popup.data();
+    QTest::keyClick(from, Qt::Key_Tab);
+    reached = popup->focusWidget();
+  }
+  ASSERT_EQ(reached, confirm_button(popup));
+  QTest::keyClick(reached, Qt::Key_Space);
+  EXPECT_EQ(state.sample_rate, 16000);
 }
 
 // ---- List file -------------------------------------------------------------

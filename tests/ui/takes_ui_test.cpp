@@ -146,6 +146,59 @@ TEST_F(TakesTest, ClicksAndKeysDuringATakeAreDroppedNotReplayed) {
   EXPECT_EQ(ui().counter_label->text(), "1");
 }
 
+struct key_during_take {
+  const char* name;
+  Qt::Key key;
+  std::vector<std::string> events_after;  // once the key is pressed again after the take
+};
+
+void PrintTo(const key_during_take& c, std::ostream* os) { *os << c.name; }
+
+class KeysDuringATake : public TakesTest, public ::testing::WithParamInterface<key_during_take> {};
+
+TEST_P(KeysDuringATake, AreDroppedNotReplayed) {
+  const key_during_take& c = GetParam();
+  start();
+  QApplication::setActiveWindow(ui().window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ui().window));
+  run_handler(ui(), [&] { state().sample_rate = RATE; });
+  const auto said = testing::test_signal_int16(8 * RATE, RATE);
+  slow_audio audio(raw_bytes(said), RATE * 2 / 2, std::chrono::milliseconds(400));
+  auto press = [&] {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : ui().window;
+    QTest::keyClick(target, c.key);
+  };
+  bool pressed_during_take = false;
+  QTimer::singleShot(300, [&] {
+    pressed_during_take = ui().status_line->text().startsWith(QStringLiteral("錄音中"));
+    press();
+    press();
+  });
+  record(take_side::left);
+  ASSERT_TRUE(pressed_during_take);
+
+  EXPECT_EQ(status(), "");
+  EXPECT_TRUE(testing::data_bytes(read_file(wav("0_L_0.wav"))) ==
+              raw_bytes(said).substr(0, 4 * RATE))
+      << "the take is not the first two seconds said";
+  EXPECT_FALSE(fs::exists(wav("earlier"))) << "a second take replaced the first";
+  EXPECT_EQ(state().pairs_shown, 0);
+  EXPECT_EQ(events(), (std::vector<std::string>{"start", "setting", "take"}));
+
+  // Outside a take the same key does reach its button.
+  press();
+  settle();
+  EXPECT_EQ(events(), c.events_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysDuringATake,
+    ::testing::Values(key_during_take{"record_left_F1",
+                                      Qt::Key_F1,
+                                      {"start", "setting", "take", "replaced", "take"}},
+                      key_during_take{"next_F5", Qt::Key_F5, {"start", "setting", "take", "next"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TakesTest, AClickedButtonDoesNotKeepTheKeyboardAndTabStillReachesIt) {
   start();
   QTest::mouseClick(ui().next_button, Qt::LeftButton);
@@ -186,7 +239,7 @@ TEST_F(TakesTest, RecordingAgainKeepsTheEarlierTakeAndItsBandFile) {
                     first_band = read_file(wav("0_R_0_band.wav"));
   record(take_side::right);
   record(take_side::right);
-  EXPECT_EQ(status(), "Earlier take kept as wav/earlier/0_R_0_v2.wav.");
+  EXPECT_EQ(status(), "先前的錄音已保留為 wav/earlier/0_R_0_v2.wav。");
   EXPECT_EQ(read_file(wav("earlier/0_R_0_v1.wav")), first);
   EXPECT_EQ(read_file(wav("earlier/0_R_0_v1_band.wav")), first_band);
   EXPECT_TRUE(fs::exists(wav("earlier/0_R_0_v2.wav")));
@@ -200,7 +253,7 @@ TEST_F(TakesTest, AFullDiskRefusesBeforeAnythingIsRecorded) {
   disk.fill_leaving(100 * 1024);
   fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
   record(take_side::left);
-  EXPECT_NE(status().find("not enough room in \"wav\""), std::string::npos) << status();
+  EXPECT_NE(status().find("「wav」的磁碟空間不足，無法錄音"), std::string::npos) << status();
   EXPECT_FALSE(fs::exists(wav("0_L_0.wav")));
   EXPECT_EQ(audio.played_bytes(), "") << "something was captured and played";
   EXPECT_EQ(state().last_take[take_side::left], "");
@@ -224,9 +277,7 @@ TEST_F(TakesTest, ADiskFilledDuringTheTakeSendsTheCaptureToTheRescueFolder) {
   const fs::path rescued = fs::directory_iterator(rescue)->path();
   EXPECT_EQ(testing::data_bytes(read_file(rescued)), raw_bytes(said))
       << "the capture was not whole";
-  EXPECT_NE(status().find("the take was saved to " + rescued.string() + " instead"),
-            std::string::npos)
-      << status();
+  EXPECT_NE(status().find("；錄音已改存到 " + rescued.string()), std::string::npos) << status();
   bool logged = false;
   for (const auto& row : log_rows()) {
     if (row.at("event") == "take") {
@@ -248,9 +299,9 @@ TEST_F(TakesTest, StartUpRecoversATakeLeftByACrash) {
   EXPECT_EQ(recovered.filename().string().rfind("S01_L_7_", 0), 0u) << recovered;
   EXPECT_EQ(testing::data_bytes(read_file(recovered)), raw_bytes(samples));
   EXPECT_FALSE(fs::exists(wav(".S01_L_7.wav.Ab12Cd")));
-  EXPECT_NE(status().find("Recovered a take left by an interrupted run: wav/recovered/" +
-                          recovered.filename().string()),
-            std::string::npos)
+  EXPECT_NE(
+      status().find("找回上次中斷時留下的錄音：wav/recovered/" + recovered.filename().string()),
+      std::string::npos)
       << status();
   const auto rows = log_rows();
   ASSERT_EQ(rows.size(), 2u);
@@ -315,15 +366,15 @@ TEST_F(TakesTest, TheSessionLogRecordsAShortSessionRowByRow) {
 
 TEST_F(TakesTest, InfoLineShowsSubjectFormatAndPairsShown) {
   start();
-  EXPECT_EQ(ui().info_line->text(), "Subject 0   22050 Hz, int16   第 0 / 3 組");
+  EXPECT_EQ(ui().info_line->text(), "受測者 0   22050 Hz, int16   第 0 / 3 組");
   ui().next_button->click();
-  EXPECT_EQ(ui().info_line->text(), "Subject 0   22050 Hz, int16   第 1 / 3 組");
+  EXPECT_EQ(ui().info_line->text(), "受測者 0   22050 Hz, int16   第 1 / 3 組");
   run_handler(ui(), [&] {  // what the Setup entries do
     state().subject = "S07";
     state().sample_rate = 16000;
     state().sample_format = sample_type::float32;
   });
-  EXPECT_EQ(ui().info_line->text(), "Subject S07   16000 Hz, float32   第 1 / 3 組");
+  EXPECT_EQ(ui().info_line->text(), "受測者 S07   16000 Hz, float32   第 1 / 3 組");
   EXPECT_TRUE(ui().content->rect().contains(ui().info_line->geometry()));
   EXPECT_GE(ui().info_line->y(), ui().status_line->y() + ui().status_line->height());
 }
@@ -351,7 +402,7 @@ TEST_F(TakesTest, TheEndBoxNamesTheSidesWithoutATake) {
   watch.start(5);
   ui().enhanced_button[take_side::right]->click();
   EXPECT_EQ(seen.toStdString(),
-            "作業結束，請檢視錄音音檔!\n\nNo take yet: " + first + " L, " + second + " L");
+            "作業結束，請檢視錄音音檔!\n\n還沒有錄音的：" + first + " L, " + second + " L");
 }
 
 TEST(SeedOption, TheStartRowNamesTheSeedGivenOnTheCommandLine) {

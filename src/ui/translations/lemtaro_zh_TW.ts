@@ -323,5 +323,149 @@
         <source>Microphone test: playing back</source>
         <translation>麥克風測試：播放中</translation>
     </message>
+    <message>
+        <source>about %1 frames are missing (estimated from the clock)</source>
+        <translation>約缺少 %1 個樣本點（依時鐘估計）</translation>
+    </message>
+    <message>
+        <source>how many frames is not known</source>
+        <translation>缺少多少無法得知</translation>
+    </message>
+    <message>
+        <source>The take has a gap: the device dropped input %1 time(s); %2.</source>
+        <translation>錄音中有缺漏：裝置漏收輸入 %1 次；%2。</translation>
+    </message>
+    <message>
+        <source>Earlier take kept as %1.</source>
+        <translation>先前的錄音已保留為 %1。</translation>
+    </message>
+    <message>
+        <source>No take yet: %1</source>
+        <translation>還沒有錄音的：%1</translation>
+    </message>
+    <message>
+        <source>%1; the capture could not be rescued either (%2); what reached the disk stays in %3</source>
+        <translation>%1；錄到的聲音也無法另存到救援資料夾（%2）；已寫入磁碟的部分留在 %3</translation>
+    </message>
+    <message>
+        <source>%1; the take was saved to %2 instead</source>
+        <translation>%1；錄音已改存到 %2</translation>
+    </message>
+    <message>
+        <source>%1; what was captured is kept in %2</source>
+        <translation>%1；已錄到的部分保留在 %2</translation>
+    </message>
+    <message>
+        <source>cannot enter the folder &quot;%1&quot;: %2</source>
+        <translation>無法進入資料夾「%1」：%2</translation>
+    </message>
+    <message>
+        <source>it is not valid UTF-8 text</source>
+        <translation>它不是有效的 UTF-8 文字</translation>
+    </message>
+    <message>
+        <source>it holds an invisible format or direction control</source>
+        <translation>它含有看不見的格式或文字方向控制字元</translation>
+    </message>
+    <message>
+        <source>it begins with &quot;.&quot;</source>
+        <translation>它以「.」開頭</translation>
+    </message>
+    <message>
+        <source>not enough room in &quot;%1&quot; to record: %2 MB free, %3 MB needed for the take and its band file; nothing was recorded</source>
+        <translation>「%1」的磁碟空間不足，無法錄音：只剩 %2 MB，錄音及其增強版需要 %3 MB；沒有錄音</translation>
+    </message>
+    <message>
+        <source>cannot tell the free room in &quot;%1&quot;: %2</source>
+        <translation>無法得知「%1」還有多少磁碟空間：%2</translation>
+    </message>
+    <message>
+        <source>%1 of %2 frames reached the file</source>
+        <translation>%2 個樣本點只有 %1 個寫進檔案</translation>
+    </message>
+    <message>
+        <source>cannot move &quot;%1&quot; to &quot;%2&quot;: %3</source>
+        <translation>無法把「%1」移到「%2」：%3</translation>
+    </message>
+    <message>
+        <source>cannot create &quot;%1&quot;: %2</source>
+        <translation>無法建立「%1」：%2</translation>
+    </message>
+    <message>
+        <source>cannot sync the folder &quot;%1&quot;: %2</source>
+        <translation>無法把資料夾「%1」確實寫入磁碟：%2</translation>
+    </message>
+    <message>
+        <source>cannot create the session log folder &quot;%1&quot;: %2</source>
+        <translation>無法建立測驗紀錄資料夾「%1」：%2</translation>
+    </message>
+    <message>
+        <source>cannot create the session log &quot;%1&quot;: %2</source>
+        <translation>無法建立測驗紀錄檔「%1」：%2</translation>
+    </message>
+    <message>
+        <source>cannot write the session log &quot;%1&quot;: %2</source>
+        <translation>無法寫入測驗紀錄檔「%1」：%2</translation>
+    </message>
+    <message>
+        <source>the take of %1 s at %2 Hz needs about %3 MB to enhance, but only %4 MB are free</source>
+        <translation>這段 %1 秒、%2 Hz 的錄音需要約 %3 MB 記憶體來做增強處理，但只剩 %4 MB</translation>
+    </message>
+    <message>
+        <source>the memory ran out while enhancing the take of %1 s at %2 Hz (it needs about %3 MB)</source>
+        <translation>增強處理這段 %1 秒、%2 Hz 的錄音時記憶體不足（約需 %3 MB）</translation>
+    </message>
+    <message>
+        <source>sampling rate must be above 0 Hz</source>
+        <translation>取樣頻率必須大於 0 Hz</translation>
+    </message>
+    <message>
+        <source>the take holds samples that are not finite numbers</source>
+        <translation>錄音中有不是有限數值的樣本</translation>
+    </message>
+    <message>
+        <source>enhancement must be 0 dB or more</source>
+        <translation>增強量必須是 0 dB 以上</translation>
+    </message>
+    <message>
+        <source>from frequency must be 0 Hz or more</source>
+        <translation>起始頻率必須是 0 Hz 以上</translation>
+    </message>
+    <message>
+        <source>to frequency must be above from frequency</source>
+        <translation>結束頻率必須高於起始頻率</translation>
+    </message>
+    <message>
+        <source>slow modulation must be above 0 Hz</source>
+        <translation>慢速調變頻率必須大於 0 Hz</translation>
+    </message>
+    <message>
+        <source>fast modulation must be above 0 Hz</source>
+        <translation>快速調變頻率必須大於 0 Hz</translation>
+    </message>
+    <message>
+        <source>band smoothing must be 0 Hz or more</source>
+        <translation>頻帶平滑必須是 0 Hz 以上</translation>
+    </message>
+    <message>
+        <source>the manual is missing: neither &quot;%1&quot; nor &quot;%2&quot; exists</source>
+        <translation>找不到說明文件：「%1」和「%2」都不存在</translation>
+    </message>
+    <message>
+        <source>cannot open the manual &quot;%1&quot;: the desktop has no program to show it (xdg-open)</source>
+        <translation>無法開啟說明文件「%1」：桌面環境沒有可以顯示它的程式（xdg-open）</translation>
+    </message>
+    <message>
+        <source>Subject %1   %2 Hz, %3</source>
+        <translation>受測者 %1   %2 Hz, %3</translation>
+    </message>
+    <message>
+        <source>Session log: %1</source>
+        <translation>測驗紀錄：%1</translation>
+    </message>
+    <message>
+        <source>Recovered a take left by an interrupted run: %1</source>
+        <translation>找回上次中斷時留下的錄音：%1</translation>
+    </message>
 </context>
 </TS>
