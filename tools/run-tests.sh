@@ -13,7 +13,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   # Leaks inside the system's own libraries (fontconfig, Qt's platform code,
   # ALSA) are not ours to mend; ours are still reported.
   export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  # A failed allocation must come back as a null pointer or std::bad_alloc,
+  # as without the sanitizer: the engine turns it into a plain error.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 
