@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
 
   char kit_template[] = "/tmp/lemtaro-startup-bench-XXXXXX";
   fs::path kit = mkdtemp(kit_template);
-  std::string make_kit = std::string(LEMTARO_BINARY);
-  make_kit = (fs::path(make_kit).parent_path().parent_path() / "demo" / "make_demo_kit").string();
+  const std::string make_kit = LEMTARO_DEMO_KIT_BINARY;
   if (std::system((make_kit + " " + kit.string() + " >/dev/null 2>&1").c_str()) != 0) {
     std::fprintf(stderr, "startup_bench: cannot write the demo kit with %s\n", make_kit.c_str());
     return 1;
