@@ -64,16 +64,10 @@ class EnhancedTest : public ::testing::Test {
 
   void record(take_side side) {
     ui().duration_field->setText("2");
-    (side == take_side::left ? ui().record_button[take_side::left]
-                             : ui().record_button[take_side::right])
-        ->click();
+    ui().record_button[side]->click();
     ASSERT_EQ(status(), "");
   }
-  void enhance(take_side side) {
-    (side == take_side::left ? ui().enhanced_button[take_side::left]
-                             : ui().enhanced_button[take_side::right])
-        ->click();
-  }
+  void enhance(take_side side) { ui().enhanced_button[side]->click(); }
   /// Files in the take folder itself (its session log lives in a subfolder).
   std::size_t files_in_wav() {
     std::size_t files = 0;

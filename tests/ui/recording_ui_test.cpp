@@ -83,9 +83,7 @@ class RecordTest : public ::testing::Test {
 
   void record(take_side side, const std::string& field = "2") {
     ui().duration_field->setText(QString::fromStdString(field));
-    (side == take_side::left ? ui().record_button[take_side::left]
-                             : ui().record_button[take_side::right])
-        ->click();
+    ui().record_button[side]->click();
   }
 
   testing::temp_dir dir;
