@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,6 +35,26 @@ inline std::string load_average() {
   std::string one_minute;
   in >> one_minute;
   return one_minute.empty() ? "unknown" : one_minute;
+}
+
+/// Runs `body` with a fresh folder under the temporary folder, removed
+/// afterwards whatever happens. A failure is reported as "<name>: <what>"
+/// on standard error, with exit status 1.
+inline int run_in_scratch_folder(const std::string& name,
+                                 const std::function<void(const std::filesystem::path&)>& body) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lemtaro-" + name + "-" + std::to_string(getpid()));
+  int status = 0;
+  try {
+    std::filesystem::create_directories(dir);
+    body(dir);
+  } catch (const std::exception& failure) {
+    std::cerr << name << ": " << failure.what() << "\n";
+    status = 1;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return status;
 }
 
 }  // namespace lemtaro::bench

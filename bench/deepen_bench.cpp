@@ -183,32 +183,16 @@ void time_pipeline(const std::string& praat, const fs::path& dir) {
 
 /// The system's load average over the last minute: the machine is shared,
 /// and both timings suffer alike when it is busy.
-int real_main() {
+void run(const fs::path& dir) {
   std::string praat = lemtaro::bench::find_praat();
   std::printf(
       "%u cores, load average %s before the run; wall-clock times, best and median of runs\n",
       std::thread::hardware_concurrency(), lemtaro::bench::load_average().c_str());
-  fs::path dir = fs::temp_directory_path() / ("lemtaro-deepen-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  try {
-    compare_with_praat(praat, dir, 3, 10, 5);
-    compare_with_praat(praat, dir, 60, 3, 1);
-    time_pipeline(praat, dir);
-  } catch (...) {
-    fs::remove_all(dir);
-    throw;
-  }
-  fs::remove_all(dir);
-  return 0;
+  compare_with_praat(praat, dir, 3, 10, 5);
+  compare_with_praat(praat, dir, 60, 3, 1);
+  time_pipeline(praat, dir);
 }
 
 }  // namespace
 
-int main() {
-  try {
-    return real_main();
-  } catch (const std::exception& e) {
-    std::cerr << "deepen_bench: " << e.what() << "\n";
-    return 1;
-  }
-}
+int main() { return lemtaro::bench::run_in_scratch_folder("deepen_bench", run); }

@@ -91,61 +91,44 @@ double timed_run(const std::vector<std::string>& argv) {
   return seconds;
 }
 
-int real_main() {
+void run(const fs::path& dir) {
   const std::string praat = lemtaro::bench::find_praat();
-  const fs::path dir =
-      fs::temp_directory_path() / ("lemtaro-batch-bench-" + std::to_string(getpid()));
   const fs::path takes = dir / "takes";
   fs::create_directories(takes);
-  try {
-    std::vector<std::string> names;
-    for (int i = 1; i <= TAKES; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "S%03d_L_1.wav", i);
-      lemtaro::write_wav((takes / name).string(), lemtaro::sound{RATE, speech_like_take(i)});
-      names.push_back(name);
-    }
-    const fs::path script = dir / "batch.praat";
-    std::ofstream(script)
-        << "form Batch\n  sentence Folder takes\n  sentence Out out\nendform\n"
-           "files = Create Strings as file list: \"files\", folder$ + \"/*.wav\"\n"
-           "count = Get number of strings\n"
-           "for i to count\n"
-           "  selectObject: files\n"
-           "  name$ = Get string: i\n"
-           "  sound = Read from file: folder$ + \"/\" + name$\n"
-           "  result = Deepen band modulation: 20, 3000, 8000, 3, 30, 100\n"
-           "  Save as WAV file: out$ + \"/\" + name$\n"
-           "  removeObject: sound, result\n"
-           "endfor\n";
-    const fs::path praat_out = dir / "praat";
-    fs::create_directories(praat_out);
-
-    std::printf("%u cores, load average %s before the run; %d takes of %.1f s at %d Hz\n",
-                std::thread::hardware_concurrency(), lemtaro::bench::load_average().c_str(), TAKES,
-                SECONDS, RATE);
-    const double ours = timed_run({LEMTARO_ENHANCE_BINARY, takes.string()});
-    const double theirs =
-        timed_run({praat, "--run", script.string(), takes.string(), praat_out.string()});
-    std::printf(
-        "lemtaro-enhance on the folder: %.2f s; Praat's scripted loop: %.2f s: "
-        "lemtaro-enhance %.1fx faster (goal >= %.0fx)\n",
-        ours, theirs, theirs / ours, GOAL);
-  } catch (...) {
-    fs::remove_all(dir);
-    throw;
+  std::vector<std::string> names;
+  for (int i = 1; i <= TAKES; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "S%03d_L_1.wav", i);
+    lemtaro::write_wav((takes / name).string(), lemtaro::sound{RATE, speech_like_take(i)});
+    names.push_back(name);
   }
-  fs::remove_all(dir);
-  return 0;
+  const fs::path script = dir / "batch.praat";
+  std::ofstream(script) << "form Batch\n  sentence Folder takes\n  sentence Out out\nendform\n"
+                           "files = Create Strings as file list: \"files\", folder$ + \"/*.wav\"\n"
+                           "count = Get number of strings\n"
+                           "for i to count\n"
+                           "  selectObject: files\n"
+                           "  name$ = Get string: i\n"
+                           "  sound = Read from file: folder$ + \"/\" + name$\n"
+                           "  result = Deepen band modulation: 20, 3000, 8000, 3, 30, 100\n"
+                           "  Save as WAV file: out$ + \"/\" + name$\n"
+                           "  removeObject: sound, result\n"
+                           "endfor\n";
+  const fs::path praat_out = dir / "praat";
+  fs::create_directories(praat_out);
+
+  std::printf("%u cores, load average %s before the run; %d takes of %.1f s at %d Hz\n",
+              std::thread::hardware_concurrency(), lemtaro::bench::load_average().c_str(), TAKES,
+              SECONDS, RATE);
+  const double ours = timed_run({LEMTARO_ENHANCE_BINARY, takes.string()});
+  const double theirs =
+      timed_run({praat, "--run", script.string(), takes.string(), praat_out.string()});
+  std::printf(
+      "lemtaro-enhance on the folder: %.2f s; Praat's scripted loop: %.2f s: "
+      "lemtaro-enhance %.1fx faster (goal >= %.0fx)\n",
+      ours, theirs, theirs / ours, GOAL);
 }
 
 }  // namespace
 
-int main() {
-  try {
-    return real_main();
-  } catch (const std::exception& e) {
-    std::cerr << "enhance_batch_bench: " << e.what() << "\n";
-    return 1;
-  }
-}
+int main() { return lemtaro::bench::run_in_scratch_folder("enhance_batch_bench", run); }

@@ -205,25 +205,24 @@ setup_entry() {
   for _ in $(seq "$1"); do down+=(Down); done
   keys "${down[@]}" Return
 }
-set_subject() {
-  setup_entry 1
+# Setup's entry N, then TEXT typed into its dialog titled TITLE and confirmed.
+answer_setup_entry() {
+  setup_entry "$1"
   local dialog
-  dialog=$(wait_for 受測者編號)
+  dialog=$(wait_for "$2")
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  xdotool type --delay 80 "$1"
+  xdotool type --delay 80 "$3"
   keys Return
+}
+set_subject() {
+  answer_setup_entry 1 受測者編號 "$1"
   wait_for 編號ID >/dev/null
   keys Return
   wait_gone 編號ID
 }
 # Setup → 設定csv資料檔 with NAME typed; leaves the box that answers open.
 ask_list() {
-  setup_entry 3
-  local dialog
-  dialog=$(wait_for 資料檔名稱)
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  xdotool type --delay 80 "$1"
-  keys Return
+  answer_setup_entry 3 資料檔名稱 "$1"
   sleep 1
 }
 
