@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "audio/enhance/deepen.h"
+#include "audio/enhance/memory_budget.h"
 #include "audio/enhance_batch.h"
 #include "audio/wav_file.h"
 
@@ -156,10 +158,19 @@ struct outcome {
 outcome enhance_take(const std::string& take, const std::string& band,
                      const lemtaro::deepen_settings& settings, unsigned engine_threads) {
   try {
+    const lemtaro::wav_length length = lemtaro::read_wav_length(take);
+    if (auto why = lemtaro::enhance::band_beyond_nyquist(settings, length.rate))
+      return {true, take + ": " + *why};
+    // Files enhanced side by side are checked against the memory left beside
+    // one another, for the whole of their work: the file read, the engine's
+    // arrays and the enhanced copy.
+    const std::uint64_t samples_in_file = std::uint64_t{length.frames} * length.channels;
+    const lemtaro::enhance::memory_share share(
+        lemtaro::memory_to_deepen(length.frames, length.rate, settings, engine_threads) +
+            sizeof(double) * (samples_in_file + length.frames),
+        static_cast<double>(length.frames) / length.rate, length.rate);
     int rate = 0;
     std::vector<double> samples = lemtaro::read_wav_real(take, rate);
-    if (auto why = lemtaro::enhance::band_beyond_nyquist(settings, rate))
-      return {true, take + ": " + *why};
     std::vector<double> enhanced =
         lemtaro::enhance_for_band_file(samples, rate, settings, engine_threads);
     samples = {};  // the take's memory back before the file is written

@@ -154,6 +154,14 @@ sound read_wav(const std::string& path, sample_type as) {
   return s;
 }
 
+wav_length read_wav_length(const std::string& path) {
+  SF_INFO info{};
+  sndfile_closer in{sf_open(path.c_str(), SFM_READ, &info)};
+  if (!in.file) fail("cannot read", path, sf_strerror(nullptr));
+  if (info.channels < 1) fail("cannot read", path, "no channels");
+  return {static_cast<std::size_t>(info.frames), info.channels, info.samplerate};
+}
+
 std::vector<double> read_wav_real(const std::string& path, int& rate) {
   return read_first_channel<double>(path, rate, sf_read_double);
 }

@@ -33,6 +33,14 @@ void write_wav(const std::string& path, const sound& s);
 /// replaced atomically like write_wav.
 void write_wav_pcm16(const std::string& path, std::span<const double> samples, int rate);
 
+/// What a WAV file's header says of its length, read without its samples.
+struct wav_length {
+  std::size_t frames = 0;
+  int channels = 0;
+  int rate = 0;
+};
+wav_length read_wav_length(const std::string& path);
+
 /// Reads a WAV file's first channel converted to `as`, with its own rate.
 sound read_wav(const std::string& path, sample_type as);
 

@@ -625,8 +625,7 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
 
   const std::uint64_t needed = bytes_needed(lay) + sizeof(double) * n;
   const double seconds = static_cast<double>(n) / rate;
-  if (auto refusal = enhance::refusal_for_take(needed, enhance::free_memory_bytes(), seconds, rate))
-    throw std::runtime_error(*refusal);
+  const enhance::memory_share share(needed, seconds, rate);
 
   try {
     std::vector<double> out;

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace lemtaro::enhance {
@@ -27,6 +30,13 @@ std::optional<std::uint64_t> kilobytes_figure(const char* file, const std::strin
   }
   return std::nullopt;
 }
+
+// The shares of the takes under way.
+std::mutex shares_mutex;
+std::condition_variable share_released;
+std::uint64_t shared_out = 0;
+// The share this thread holds, if any.
+thread_local std::uint64_t held_on_this_thread = 0;
 
 std::string megabytes(std::uint64_t bytes) {
   return std::to_string((bytes + (std::uint64_t{1} << 19)) >> 20);
@@ -64,6 +74,36 @@ std::optional<std::string> refusal_for_take(std::uint64_t needed, std::uint64_t 
   if (needed <= free) return std::nullopt;
   return the_take(seconds, rate) + " needs about " + megabytes(needed) +
          " MB to enhance, but only " + megabytes(free) + " MB are free";
+}
+
+memory_share::memory_share(std::uint64_t needed, double seconds, double rate)
+    : held_(needed), outer_on_this_thread_(held_on_this_thread) {
+  if (needed <= held_on_this_thread) {
+    held_ = 0;
+    return;
+  }
+  std::unique_lock lock(shares_mutex);
+  // What the others hold is partly allocated already and so counted twice;
+  // that errs towards waiting, never towards running out.
+  auto left_beside_others = [] {
+    const std::uint64_t free = free_memory_bytes();
+    return free > shared_out ? free - shared_out : 0;
+  };
+  share_released.wait(lock, [&] { return shared_out == 0 || needed <= left_beside_others(); });
+  if (auto refusal = refusal_for_take(needed, left_beside_others(), seconds, rate))
+    throw std::runtime_error(*refusal);
+  shared_out += needed;
+  held_on_this_thread = needed;
+}
+
+memory_share::~memory_share() {
+  if (held_ == 0) return;
+  held_on_this_thread = outer_on_this_thread_;
+  {
+    std::lock_guard lock(shares_mutex);
+    shared_out -= held_;
+  }
+  share_released.notify_all();
 }
 
 std::string ran_out_for_take(std::uint64_t needed, double seconds, double rate) {

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -500,6 +503,37 @@ TEST(deepen_memory, a_take_that_cannot_fit_is_refused_before_any_work_in_plain_w
                                                       "free")))
         << e.what();
   }
+  enhance::pretend_free_memory_for_testing(std::nullopt);
+}
+
+TEST(deepen_memory, takes_side_by_side_wait_for_room_and_are_refused_only_when_too_large_alone) {
+  constexpr std::uint64_t MB = std::uint64_t{1} << 20;
+  enhance::pretend_free_memory_for_testing(100 * MB);
+  {
+    auto first = std::make_unique<enhance::memory_share>(70 * MB, 600, 22050);
+    // 50 MB fits alone but not beside the first take's 70 MB: it waits.
+    std::future<void> second = std::async(
+        std::launch::async, [] { const enhance::memory_share share(50 * MB, 400, 22050); });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "a second take was let in beside the first although both do not fit";
+    // 20 MB fits beside it: no waiting.
+    EXPECT_NO_THROW(enhance::memory_share(20 * MB, 100, 22050));
+    first.reset();
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the second take still waits after the first one finished";
+    EXPECT_NO_THROW(second.get());
+  }
+  // Within a share the thread holds (a batch's whole file, then the
+  // engine's arrays for it): covered, neither waiting for itself nor
+  // counted twice.
+  std::future<void> within = std::async(std::launch::async, [] {
+    const enhance::memory_share whole_file(60 * MB, 300, 22050);
+    const enhance::memory_share engine(50 * MB, 300, 22050);
+  });
+  ASSERT_EQ(within.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the engine's share waits for the share of its own file";
+  // Too large even with no other take under way: refused.
+  EXPECT_THROW(enhance::memory_share(120 * MB, 900, 22050), std::runtime_error);
   enhance::pretend_free_memory_for_testing(std::nullopt);
 }
 
