@@ -3,7 +3,8 @@
 // other, measured in the same run. Two pairs: two 12-megapixel phone photos
 // (JPEG), which Next decodes shrunk and side by side, and a 2000x1500 JPEG
 // with a 2000x1500 PNG. Also prints how far the shown pictures are from the
-// full decode's.
+// full decode's, and for two JPEGs how long decoding them shrunk takes on
+// its own: the least any press that decodes them can take on this machine.
 //
 //   next_bench [PRESSES]
 //
@@ -35,6 +36,7 @@
 
 #include "core/run_state.h"
 #include "ui/main_window.h"
+#include "ui/pair_presentation.h"
 #include "ui/startup.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +132,23 @@ QImage decode_then_scale(const QString& path, QSize size) {
   return QImageReader(path).read().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+/// A JPEG decoded shrunk by `reduction` (2, 4 or 8) and nothing more: what
+/// is left of the work at 1/8, libjpeg's smallest reduction, is reading the
+/// compressed data.
+QImage decode_shrunk(const QString& path, int reduction) {
+  QImageReader reader(path);
+  const QSize full = reader.size();
+  reader.setScaledSize(QSize(full.width() / reduction, full.height() / reduction));
+  return reader.read();
+}
+
+/// Both JPEGs decoded shrunk by `reduction`, side by side.
+void decode_both_shrunk(const QString& left, const QString& right, int reduction) {
+  std::thread right_side([&] { decode_shrunk(right, reduction); });
+  decode_shrunk(left, reduction);
+  right_side.join();
+}
+
 struct difference {
   int largest = 0;
   int nearly_largest = 0;  // exceeded by one channel value in a thousand
@@ -185,12 +204,19 @@ bool run_scenario(const scenario& pair, int presses) {
   decode_then_scale(left, size);
   decode_then_scale(right, size);
 
-  std::vector<timing> press_times, floor_times;
+  const bool both_jpeg =
+      std::string(pair.left.format) == "JPEG" && std::string(pair.right.format) == "JPEG";
+  const int reduction = lemtaro::jpeg_reduction_for(QImageReader(left).size(), size);
+  std::vector<timing> press_times, floor_times, shrunk_times, eighth_times;
   for (int i = 0; i < presses; ++i) {
     floor_times.push_back(time_of([&] {
       decode_then_scale(left, size);
       decode_then_scale(right, size);
     }));
+    if (both_jpeg) {
+      shrunk_times.push_back(time_of([&] { decode_both_shrunk(left, right, reduction); }));
+      eighth_times.push_back(time_of([&] { decode_both_shrunk(left, right, 8); }));
+    }
     press_times.push_back(time_of([&] {
       ui.next_button->click();
       QApplication::processEvents();
@@ -230,6 +256,15 @@ bool run_scenario(const scenario& pair, int presses) {
       right_difference.largest, right_difference.nearly_largest, right_difference.mean);
   std::printf("  ratio to the full decode and scale: %.2fx (goal: %s); of processor time %.2fx\n",
               press.wall_ms / floor.wall_ms, pair.goal, press.cpu_ms / floor.cpu_ms);
+  if (both_jpeg) {
+    // No press that decodes the two files can take less than the first
+    // figure, nor one that shows them at the cell's size less than the second.
+    const timing eighth = median(eighth_times), shrunk = median(shrunk_times);
+    std::printf("  both decoded side by side and nothing else, at 1/8:  %6.1f ms = %.2fx\n",
+                eighth.wall_ms, eighth.wall_ms / floor.wall_ms);
+    std::printf("  ... at 1/%d, the least that still covers the cell:  %6.1f ms = %.2fx\n",
+                reduction, shrunk.wall_ms, shrunk.wall_ms / floor.wall_ms);
+  }
   return true;
 }
 

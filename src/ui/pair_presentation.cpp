@@ -58,11 +58,7 @@ QImage picture_for_cell(const std::string& path, QSize cell) {
   // of PNG is no faster than a full decode followed by a smooth scale.
   if (reader.format() == "jpeg") {
     const QSize full = reader.size();
-    int reduction = 1;
-    while (reduction < 8 && full.width() / (2 * reduction) >= cell.width() &&
-           full.height() / (2 * reduction) >= cell.height()) {
-      reduction *= 2;
-    }
+    const int reduction = jpeg_reduction_for(full, cell);
     // Cut toward zero, so that Qt hands libjpeg exactly this reduction (a
     // side that does not divide evenly comes out one pixel larger, which Qt
     // then scales away).
@@ -151,6 +147,15 @@ void show_decoded(main_window& ui, const run_state& state, take_side side, Decod
 }
 
 }  // namespace
+
+int jpeg_reduction_for(QSize full, QSize cell) {
+  int reduction = 1;
+  while (reduction < 8 && full.width() / (2 * reduction) >= cell.width() &&
+         full.height() / (2 * reduction) >= cell.height()) {
+    reduction *= 2;
+  }
+  return reduction;
+}
 
 void show_picture(run_state& state, main_window& ui, take_side side) {
   show_decoded(ui, state, side, [&] {

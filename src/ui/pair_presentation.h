@@ -1,6 +1,8 @@
 // The Next button: drawing a pair and showing its words and pictures.
 #pragma once
 
+#include <QSize>
+
 #include "core/side.h"
 
 namespace lemtaro {
@@ -12,6 +14,18 @@ struct main_window;
 /// shows its words and pictures, takes it out of the pool and disables Next
 /// once the last pair is on screen (the last pair stays in the pool).
 void show_next_pair(run_state& state, main_window& ui);
+
+/// How much a JPEG of size `full` is shrunk while it is decoded for a cell of
+/// size `cell`: the largest of 1 (not at all), 2, 4 and 8 that still leaves
+/// the picture covering the cell.
+int jpeg_reduction_for(QSize full, QSize cell);
+
+/// The most memory, in MiB, that decoding one picture may take: 512 MiB holds
+/// a 48-megapixel photo decoded in full (an 8000x6000 PNG takes 183 MiB) with
+/// room to spare, where Qt's own limit of 128 MiB refuses it, and still
+/// refuses a picture whose header claims an absurd size before any memory is
+/// spent on it.
+inline constexpr int PICTURE_DECODE_LIMIT_MIB = 512;
 
 /// The placeholder's grey.
 inline constexpr unsigned PLACEHOLDER_GREY = 0xd8d8d8;

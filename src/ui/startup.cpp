@@ -27,6 +27,7 @@
 #include "ui/list_check_box.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
+#include "ui/pair_presentation.h"
 #include "ui/session_record.h"
 #include "ui/setup_menu.h"
 
@@ -121,6 +122,7 @@ void show_startup_notices(main_window& ui) {
 void start_up(run_state& state, main_window& ui) {
   // The window and its icon.
   install_translation();
+  QImageReader::setAllocationLimit(PICTURE_DECODE_LIMIT_MIB);
   QApplication::setFont(interface_font());
   ui.window = new QMainWindow;
   ui.window->setWindowTitle(QStringLiteral("Orvessa"));

@@ -304,10 +304,12 @@ TEST_F(NextPress, CommonPictureFormatsAreRead) {
   EXPECT_EQ(ui().picture_label[take_side::right]->pixmap().size(), QSize(354, 309));
 }
 
-TEST_F(NextPress, FortyEightMegapixelPhotosAreShownAtTheCellSize) {
-  // 8000x6000 takes more memory in full than Qt lets one picture have.
-  start(HEADER + "1,big.jpg,貓,big.jpg,帽\n", {});
+TEST_F(NextPress, FortyEightMegapixelPicturesAreShownAtTheCellSize) {
+  // 8000x6000 takes more memory in full than Qt lets one picture have by
+  // default. The JPEG is shrunk while decoding; the PNG is decoded in full.
+  start(HEADER + "1,big.jpg,貓,big.png,帽\n", {});
   write_picture(dir.path / "pic" / "big.jpg", 8000, 6000);
+  write_picture(dir.path / "pic" / "big.png", 8000, 6000);
   press();
   EXPECT_EQ(ui().status_line->text(), "");
   for (take_side side : BOTH_SIDES) {
