@@ -85,14 +85,24 @@ void check_written(SNDFILE* file, sf_count_t written, std::size_t wanted, const 
   }
 }
 
+/// Opens `path` for reading, filling `info`; fails unless it is a sound
+/// file with at least one channel.
+SNDFILE* open_for_reading(const std::string& path, SF_INFO& info) {
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) fail("cannot read", path, sf_strerror(nullptr));
+  if (info.channels < 1) {
+    sf_close(file);
+    fail("cannot read", path, "no channels");
+  }
+  return file;
+}
+
 /// Opens `path` for reading and gives its first channel, frame by frame,
 /// in the sample type T.
 template <typename T, typename Read>
 std::vector<T> read_first_channel(const std::string& path, int& rate, Read read_items) {
   SF_INFO info{};
-  sndfile_closer in{sf_open(path.c_str(), SFM_READ, &info)};
-  if (!in.file) fail("cannot read", path, sf_strerror(nullptr));
-  if (info.channels < 1) fail("cannot read", path, "no channels");
+  sndfile_closer in{open_for_reading(path, info)};
   rate = info.samplerate;
   std::vector<T> interleaved(static_cast<std::size_t>(info.frames) * info.channels);
   sf_count_t got =
@@ -156,9 +166,7 @@ sound read_wav(const std::string& path, sample_type as) {
 
 wav_length read_wav_length(const std::string& path) {
   SF_INFO info{};
-  sndfile_closer in{sf_open(path.c_str(), SFM_READ, &info)};
-  if (!in.file) fail("cannot read", path, sf_strerror(nullptr));
-  if (info.channels < 1) fail("cannot read", path, "no channels");
+  sndfile_closer in{open_for_reading(path, info)};
   return {static_cast<std::size_t>(info.frames), info.channels, info.samplerate};
 }
 
