@@ -2,9 +2,13 @@
 // the same two files in full and smoothly scale them with Qt, one after the
 // other, measured in the same run. Two pairs: two 12-megapixel phone photos
 // (JPEG), which Next decodes shrunk and side by side, and a 2000x1500 JPEG
-// with a 2000x1500 PNG. Also prints how far the shown pictures are from the
-// full decode's, and for two JPEGs how long decoding them shrunk takes on
-// its own: the least any press that decodes them can take on this machine.
+// with a 2000x1500 PNG. Each is timed twice: the usual press, whose pair was
+// decoded ahead while the previous one was on screen (the benchmark waits
+// for that, as an examiner's takes do), and a press with nothing decoded
+// ahead, which decodes both pictures itself. Also prints how far the shown
+// pictures are from the full decode's, and for two JPEGs how long decoding
+// them shrunk takes on its own: the least any press that decodes them can
+// take on this machine.
 //
 //   next_bench [PRESSES]
 //
@@ -185,7 +189,7 @@ difference picture_difference(const QImage& a, const QImage& b) {
 bool run_scenario(const scenario& pair, int presses) {
   char kit_template[] = "/tmp/lemtaro-next-bench-XXXXXX";
   const fs::path kit = mkdtemp(kit_template);
-  write_kit(kit, pair, presses + 2);
+  write_kit(kit, pair, 2 * presses + 2);
   const fs::path previous = fs::current_path();
   fs::current_path(kit);
 
@@ -207,7 +211,12 @@ bool run_scenario(const scenario& pair, int presses) {
   const bool both_jpeg =
       std::string(pair.left.format) == "JPEG" && std::string(pair.right.format) == "JPEG";
   const int reduction = lemtaro::jpeg_reduction_for(QImageReader(left).size(), size);
-  std::vector<timing> press_times, floor_times, shrunk_times, eighth_times;
+  std::vector<timing> press_times, decoding_press_times, floor_times, shrunk_times, eighth_times;
+  int pictures_ready_ahead = 0;
+  const auto press_next = [&] {
+    ui.next_button->click();
+    QApplication::processEvents();
+  };
   for (int i = 0; i < presses; ++i) {
     floor_times.push_back(time_of([&] {
       decode_then_scale(left, size);
@@ -217,10 +226,11 @@ bool run_scenario(const scenario& pair, int presses) {
       shrunk_times.push_back(time_of([&] { decode_both_shrunk(left, right, reduction); }));
       eighth_times.push_back(time_of([&] { decode_both_shrunk(left, right, 8); }));
     }
-    press_times.push_back(time_of([&] {
-      ui.next_button->click();
-      QApplication::processEvents();
-    }));
+    ui.pictures_ahead.reset();
+    decoding_press_times.push_back(time_of(press_next));
+    pictures_ready_ahead += lemtaro::wait_for_pictures_ahead(ui);
+    press_times.push_back(time_of(press_next));
+    lemtaro::wait_for_pictures_ahead(ui);
   }
   const QString failure = ui.status_line->text();
   difference left_difference, right_difference;
@@ -241,12 +251,17 @@ bool run_scenario(const scenario& pair, int presses) {
     return false;
   }
 
-  const timing press = median(press_times), floor = median(floor_times);
-  std::printf("%s: %dx%d %s + %dx%d %s shown at %dx%d, %d presses (median)\n", pair.title,
-              pair.left.width, pair.left.height, pair.left.format, pair.right.width,
+  const timing press = median(press_times), floor = median(floor_times),
+               decoding_press = median(decoding_press_times);
+  std::printf("%s: %dx%d %s + %dx%d %s shown at %dx%d, %d presses of each kind (median)\n",
+              pair.title, pair.left.width, pair.left.height, pair.left.format, pair.right.width,
               pair.right.height, pair.right.format, size.width(), size.height(), presses);
   std::printf("  Next press, layout and repaint:         %8.1f ms  (processor time %6.1f ms)\n",
               press.wall_ms, press.cpu_ms);
+  std::printf("  ... nothing decoded ahead:              %8.1f ms  (processor time %6.1f ms)\n",
+              decoding_press.wall_ms, decoding_press.cpu_ms);
+  std::printf("  pictures decoded ahead for the usual presses: %d of %d\n", pictures_ready_ahead,
+              2 * presses);
   std::printf("  full decode, then smooth scale (Qt):    %8.1f ms  (processor time %6.1f ms)\n",
               floor.wall_ms, floor.cpu_ms);
   std::printf(
@@ -256,6 +271,8 @@ bool run_scenario(const scenario& pair, int presses) {
       right_difference.largest, right_difference.nearly_largest, right_difference.mean);
   std::printf("  ratio to the full decode and scale: %.2fx (goal: %s); of processor time %.2fx\n",
               press.wall_ms / floor.wall_ms, pair.goal, press.cpu_ms / floor.cpu_ms);
+  std::printf("  ... nothing decoded ahead: %.2fx; of processor time %.2fx\n",
+              decoding_press.wall_ms / floor.wall_ms, decoding_press.cpu_ms / floor.cpu_ms);
   if (both_jpeg) {
     // No press that decodes the two files can take less than the first
     // figure, nor one that shows them at the cell's size less than the second.

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace lemtaro {
 
 struct run_state;
 class level_meter;
+struct pictures_decoded_ahead;
 
 struct main_window {
   QMainWindow* window = nullptr;
@@ -84,6 +86,11 @@ struct main_window {
   // text when one failed; set when the handlers are connected.
   std::function<void()> after_handler;
   std::function<void(const std::string&)> on_failure;
+
+  // The pictures of the pair the next press of Next will draw, being decoded
+  // on a worker thread while the examiner works on the current pair. Dropping
+  // it waits for the worker.
+  std::shared_ptr<pictures_decoded_ahead> pictures_ahead;
 };
 
 /// The main window's inner margin on every side, in pixels.

@@ -1,5 +1,7 @@
 #include "ui/pair_presentation.h"
 
+#include <sys/stat.h>
+
 #include <QGridLayout>
 #include <QImage>
 #include <QImageReader>
@@ -7,10 +9,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <cstdint>
 #include <exception>
 #include <future>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/run_state.h"
 #include "stimuli/card_pool.h"
@@ -44,8 +51,7 @@ QSize picture_cell_size(const run_state& state) {
 }
 
 /// Decodes the picture at `path` and scales it to exactly `cell`, the shape
-/// not kept. Nothing is cached: the file is read anew at every press. Uses
-/// only QImage, so it may run on any thread.
+/// not kept. Uses only QImage, so it may run on any thread.
 QImage picture_for_cell(const std::string& path, QSize cell) {
   QImageReader reader(QString::fromStdString(path));
   // A JPEG is shrunk while it is decoded (libjpeg leaves out the finer
@@ -83,6 +89,105 @@ QImage named_picture_for_cell(const std::string& picture_folder, const std::stri
                              " cell is empty");
   }
   return picture_for_cell(picture_folder + name, cell);
+}
+
+/// What tells one version of a file from another. A picture replaced (a new
+/// inode) or rewritten in place (new times) since it was decoded ahead no
+/// longer matches.
+struct file_identity {
+  bool exists = false;
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, modified_ns = 0, changed_ns = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
+file_identity identity_of(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {};
+  const auto nanoseconds = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+  };
+  return {true,
+          static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::int64_t>(status.st_size),
+          nanoseconds(status.st_mtim),
+          nanoseconds(status.st_ctim)};
+}
+
+}  // namespace
+
+/// One picture decoded ahead, kept only if its file stayed the same while it
+/// was read.
+struct picture_decoded_ahead {
+  std::string path;
+  QSize cell;
+  file_identity identity;
+  QImage image;
+};
+
+struct pictures_decoded_ahead {
+  std::future<std::vector<picture_decoded_ahead>> pictures;
+};
+
+namespace {
+
+std::int64_t wall_clock_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+/// File times advance in clock ticks of a few milliseconds, so a file
+/// rewritten within the tick of its last change, keeping its size, would
+/// keep its identity. A file changed this recently before it is read is
+/// therefore left to the press.
+constexpr std::int64_t RECENT_CHANGE_NS = 100'000'000;
+
+/// Runs on the worker thread. A picture that fails is left out: the press
+/// then decodes it itself and reports the failure as it stands then.
+std::vector<picture_decoded_ahead> decode_pictures_ahead(const std::vector<std::string>& paths,
+                                                         QSize cell) {
+  std::vector<picture_decoded_ahead> decoded;
+  for (const std::string& path : paths) {
+    const std::int64_t settled_before = wall_clock_ns() - RECENT_CHANGE_NS;
+    const file_identity before = identity_of(path);
+    if (!before.exists || before.modified_ns >= settled_before ||
+        before.changed_ns >= settled_before) {
+      continue;
+    }
+    try {
+      QImage image = picture_for_cell(path, cell);
+      if (identity_of(path) == before) decoded.push_back({path, cell, before, std::move(image)});
+    } catch (const std::exception&) {
+    }
+  }
+  return decoded;
+}
+
+/// The pictures decoded ahead, waited for and taken out of `ui`: they serve
+/// one press only.
+std::vector<picture_decoded_ahead> take_pictures_ahead(main_window& ui) {
+  const std::shared_ptr<pictures_decoded_ahead> ahead = std::move(ui.pictures_ahead);
+  ui.pictures_ahead.reset();
+  if (!ahead || !ahead->pictures.valid()) return {};
+  try {
+    return ahead->pictures.get();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+/// The picture at `path` decoded ahead for `cell`, if its file is still the
+/// one that was decoded.
+std::optional<QImage> decoded_ahead(const std::vector<picture_decoded_ahead>& ahead,
+                                    const std::string& path, QSize cell) {
+  for (const picture_decoded_ahead& picture : ahead) {
+    if (picture.path == path && picture.cell == cell && identity_of(path) == picture.identity) {
+      return picture.image;
+    }
+  }
+  return std::nullopt;
 }
 
 const char* picture_column(take_side side) {
@@ -185,18 +290,29 @@ void show_next_pair(run_state& state, main_window& ui) {
       value_text(column(pair, "showord1")) + " / " + value_text(column(pair, "showord2"));
   log_event(state, ui, shown);
 
-  // Both pictures are decoded at once, the right one on a thread of its own,
-  // and shown left first. Both cells change even when a picture fails (a
-  // placeholder names it): a cell never keeps the previous pair's picture
-  // under the new word. The first failure in that order is reported, and the
-  // pair stays in the pool.
+  // A picture not decoded ahead is decoded now, both at once, the right one
+  // on a thread of its own; the left is shown first. Both cells change even
+  // when a picture fails (a placeholder names it): a cell never keeps the
+  // previous pair's picture under the new word. The first failure in that
+  // order is reported, and the pair stays in the pool.
   const QSize cell = picture_cell_size(state);
-  std::future<QImage> right_picture =
-      std::async(std::launch::async, named_picture_for_cell, state.picture_folder,
-                 state.picture_name[take_side::right], picture_column(take_side::right), cell);
+  const std::vector<picture_decoded_ahead> ahead = take_pictures_ahead(ui);
+  const auto ready = [&](take_side side) {
+    const std::string& name = state.picture_name[side];
+    return name.empty() ? std::nullopt : decoded_ahead(ahead, state.picture_folder + name, cell);
+  };
+  const std::optional<QImage> left_ready = ready(take_side::left);
+  const std::optional<QImage> right_ready = ready(take_side::right);
+  std::future<QImage> right_picture;
+  if (!right_ready) {
+    right_picture =
+        std::async(std::launch::async, named_picture_for_cell, state.picture_folder,
+                   state.picture_name[take_side::right], picture_column(take_side::right), cell);
+  }
   std::exception_ptr failure;
   try {
     show_decoded(ui, state, take_side::left, [&] {
+      if (left_ready) return *left_ready;
       return named_picture_for_cell(state.picture_folder, state.picture_name[take_side::left],
                                     picture_column(take_side::left), cell);
     });
@@ -204,18 +320,63 @@ void show_next_pair(run_state& state, main_window& ui) {
     failure = std::current_exception();
   }
   try {
-    show_decoded(ui, state, take_side::right, [&] { return right_picture.get(); });
+    show_decoded(ui, state, take_side::right,
+                 [&] { return right_ready ? *right_ready : right_picture.get(); });
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
-  if (failure) std::rethrow_exception(failure);
 
   // The last pair stays in the pool; Next is what ends the test.
-  if (state.pool.size() >= 2) {
-    remove_first_equal(state.pool, pair);
-  } else {
-    ui.next_button->setEnabled(false);
+  if (!failure) {
+    if (state.pool.size() >= 2) {
+      remove_first_equal(state.pool, pair);
+    } else {
+      ui.next_button->setEnabled(false);
+    }
   }
+  decode_next_pair_ahead(state, ui);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void decode_next_pair_ahead(const run_state& state, main_window& ui) {
+  ui.pictures_ahead.reset();
+  if (state.pool.empty() || !ui.next_button || !ui.next_button->isEnabled()) return;
+  try {
+    // A copy, so that the draw at the press is the one it would have been.
+    std::mt19937_64 draw = pair_draw_generator();
+    const card next = draw_card(state.pool, draw);
+    std::vector<std::string> paths;
+    for (const take_side side : {take_side::left, take_side::right}) {
+      const auto found = next.find(picture_column(side));
+      if (found == next.end()) continue;
+      const std::string name = picture_name(found->second);
+      if (!name.empty()) paths.push_back(state.picture_folder + name);
+    }
+    auto ahead = std::make_shared<pictures_decoded_ahead>();
+    ahead->pictures = std::async(std::launch::async, decode_pictures_ahead, std::move(paths),
+                                 picture_cell_size(state));
+    ui.pictures_ahead = std::move(ahead);
+  } catch (const std::exception&) {
+    // Decoding ahead only saves time; without it the press decodes the
+    // pictures itself, and reports what fails then.
+  }
+}
+
+int wait_for_pictures_ahead(main_window& ui) {
+  if (!ui.pictures_ahead || !ui.pictures_ahead->pictures.valid()) return 0;
+  std::future<std::vector<picture_decoded_ahead>>& pictures = ui.pictures_ahead->pictures;
+  pictures.wait();
+  // A future gives its value once: it is taken to be counted and put back.
+  std::vector<picture_decoded_ahead> ready;
+  try {
+    ready = pictures.get();
+  } catch (const std::exception&) {
+  }
+  const int count = static_cast<int>(ready.size());
+  std::promise<std::vector<picture_decoded_ahead>> kept;
+  kept.set_value(std::move(ready));
+  pictures = kept.get_future();
+  return count;
 }
 
 }  // namespace lemtaro

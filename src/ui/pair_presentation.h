@@ -13,7 +13,23 @@ struct main_window;
 /// Handler of the Next button: counts the press, draws a pair from the pool,
 /// shows its words and pictures, takes it out of the pool and disables Next
 /// once the last pair is on screen (the last pair stays in the pool).
+/// Pictures decoded ahead for this pair are shown when their files are still
+/// the ones decoded; the next pair's are then decoded ahead.
 void show_next_pair(run_state& state, main_window& ui);
+
+/// Starts decoding, on a worker thread, the pictures of the pair that the
+/// next press of Next will draw, found with a copy of the draw's generator:
+/// nothing about the draw changes. A photo then shows as soon as Next is
+/// pressed. The press still decodes any picture whose file has been replaced
+/// or changed since (its inode, size or times differ), and any picture that
+/// was not decoded ahead, so it always shows what the file holds at the
+/// press. Does nothing once Next is disabled.
+void decode_next_pair_ahead(const run_state& state, main_window& ui);
+
+/// Waits until the pictures being decoded ahead, if any, are ready, and
+/// says how many are ready to be shown (0 to 2). A picture changed in the
+/// last tenth of a second before it would be read is left to the press.
+int wait_for_pictures_ahead(main_window& ui);
 
 /// How much a JPEG of size `full` is shrunk while it is decoded for a cell of
 /// size `cell`: the largest of 1 (not at all), 2, 4 and 8 that still leaves

@@ -274,6 +274,9 @@ void start_up(run_state& state, main_window& ui) {
   // Last, once everything that can stop start-up has passed: takes left by a
   // crash, and the session log.
   open_session_record(state, ui);
+
+  // So that the first press shows its photos at once as well.
+  decode_next_pair_ahead(state, ui);
 }
 
 }  // namespace lemtaro

@@ -11,10 +11,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "core/cell.h"
 #include "stimuli/card_pool.h"
@@ -295,6 +299,111 @@ TEST_F(NextPress, PicturesAreReadAnewAtEveryPress) {
                           QColor(0, 0, 255)));
   EXPECT_EQ(ui().picture_label[take_side::left], first_label) << "the picture label is made once";
   EXPECT_EQ(ui().picture_label[take_side::left]->size(), QSize(354, 309));
+}
+
+// ---- Pictures decoded ahead ------------------------------------------------------
+
+/// The colour a side's cell shows in its right half, where a test picture
+/// has its own colour (its left half is darker).
+QRgb shown_colour(main_window& ui, take_side side) {
+  const QImage shown = ui.picture_label[side]->pixmap().toImage();
+  return shown.pixel(shown.width() * 3 / 4, shown.height() / 2);
+}
+
+/// Lets the kit's files age past the moment in which a change could go
+/// unseen, then decodes the next pair ahead again and waits for it.
+int decode_ahead_once_settled(run_state& state, main_window& ui) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  decode_next_pair_ahead(state, ui);
+  return wait_for_pictures_ahead(ui);
+}
+
+struct picture_change {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> change;
+  bool still_shown;  // false: the cell shows the placeholder and Next fails
+};
+
+TEST_F(NextPress, APictureChangedAfterItWasDecodedAheadShowsAsItIsAtThePress) {
+  // BMP, so that a picture of another colour has the very same length.
+  const auto blue_bmp = [](const std::filesystem::path& file) {
+    write_picture(file, 60, 40, QColor(0, 0, 255));
+  };
+  const picture_change changes[] = {
+      {"rewritten in place, same length",
+       [&](const std::filesystem::path& file) {
+         const auto staged = file.parent_path() / "staged.bmp";
+         blue_bmp(staged);
+         const std::string bytes = read_file(staged);
+         ASSERT_EQ(bytes.size(), std::filesystem::file_size(file));
+         std::fstream in_place(file, std::ios::in | std::ios::out | std::ios::binary);
+         in_place.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+       },
+       true},
+      {"replaced by a rename",
+       [&](const std::filesystem::path& file) {
+         const auto staged = file.parent_path() / "staged.bmp";
+         blue_bmp(staged);
+         std::filesystem::rename(staged, file);
+       },
+       true},
+      {"removed", [](const std::filesystem::path& file) { std::filesystem::remove(file); }, false},
+  };
+  for (const picture_change& change : changes) {
+    SCOPED_TRACE(change.name);
+    start(HEADER + "1,a.bmp,貓,b.bmp,帽\n1,a.bmp,貓,b.bmp,帽\n", {});
+    write_picture(dir.path / "pic" / "a.bmp", 60, 40, QColor(255, 0, 0));
+    write_picture(dir.path / "pic" / "b.bmp", 60, 40, QColor(0, 255, 0));
+    ASSERT_EQ(decode_ahead_once_settled(state(), ui()), 2);
+
+    change.change(dir.path / "pic" / "a.bmp");
+    if (change.still_shown) {
+      press();
+      EXPECT_TRUE(near_colour(shown_colour(ui(), take_side::left), QColor(0, 0, 255)));
+    } else {
+      EXPECT_NE(failing_press().find("a.bmp"), std::string::npos);
+      EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(),
+                QStringLiteral("無法顯示圖片 a.bmp"));
+    }
+    EXPECT_TRUE(near_colour(shown_colour(ui(), take_side::right), QColor(0, 255, 0)))
+        << "the unchanged picture decoded ahead";
+  }
+}
+
+TEST_F(NextPress, DecodingAheadLeavesTheDrawOrderAsTheSeedGivesIt) {
+  start_with_pairs(6);
+  const card_pool full_pool = state().pool;
+  seed_pair_draw(77);
+  std::vector<std::string> shown;
+  for (int press_number = 0; press_number < 6; ++press_number) {
+    decode_ahead_once_settled(state(), ui());
+    press();
+    shown.push_back(shown_left_word());
+    EXPECT_TRUE(ui().status_line->text().isEmpty()) << ui().status_line->text().toStdString();
+  }
+
+  seed_pair_draw(77);
+  card_pool pool = full_pool;
+  std::vector<std::string> drawn;
+  for (int draw = 0; draw < 6; ++draw) {
+    const card pair = draw_card(pool, pair_draw_generator());
+    drawn.push_back(value_text(pair.at("showord1")));
+    if (pool.size() >= 2) remove_first_equal(pool, pair);
+  }
+  EXPECT_EQ(shown, drawn);
+  EXPECT_EQ(decode_ahead_once_settled(state(), ui()), 0) << "nothing after the last pair";
+}
+
+TEST_F(NextPress, APictureWrittenJustBeforeItWouldBeDecodedAheadIsLeftToThePress) {
+  start(HEADER + "1,a.png,貓,b.png,帽\n1,a.png,貓,b.png,帽\n", {});
+  write_picture(dir.path / "pic" / "a.png", 60, 40, QColor(255, 0, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  write_picture(dir.path / "pic" / "b.png", 60, 40, QColor(0, 255, 0));
+  decode_next_pair_ahead(state(), ui());
+  EXPECT_EQ(wait_for_pictures_ahead(ui()), 1);
+  press();
+  EXPECT_TRUE(near_colour(shown_colour(ui(), take_side::left), QColor(255, 0, 0)));
+  EXPECT_TRUE(near_colour(shown_colour(ui(), take_side::right), QColor(0, 255, 0)));
 }
 
 TEST_F(NextPress, CommonPictureFormatsAreRead) {
