@@ -20,6 +20,7 @@
 #include "ui/handler_guard.h"
 #include "ui/list_check_box.h"
 #include "ui/main_window.h"
+#include "ui/pair_presentation.h"
 #include "ui/startup.h"
 
 namespace lemtaro {
@@ -143,6 +144,7 @@ void ask_list_file(run_state& state, main_window& ui) {
   std::cout << answer << std::endl;
   state.list_file = answer.empty() ? "lemtaro" : answer;
   const loaded_list loaded = load_list(state);
+  decode_next_pair_ahead(state, ui);  // the new list's first pair
   // Never report the new name as set when another file was read in its place.
   if (loaded.path_read != state.list_file) {
     tell(ui, QStringLiteral("資料檔名稱"),
