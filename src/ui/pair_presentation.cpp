@@ -127,7 +127,7 @@ struct picture_decoded_ahead {
 };
 
 struct pictures_decoded_ahead {
-  std::future<std::vector<picture_decoded_ahead>> pictures;
+  std::shared_future<std::vector<picture_decoded_ahead>> pictures;
 };
 
 namespace {
@@ -165,17 +165,21 @@ std::vector<picture_decoded_ahead> decode_pictures_ahead(const std::vector<std::
   return decoded;
 }
 
-/// The pictures decoded ahead, waited for and taken out of `ui`: they serve
-/// one press only.
-std::vector<picture_decoded_ahead> take_pictures_ahead(main_window& ui) {
-  const std::shared_ptr<pictures_decoded_ahead> ahead = std::move(ui.pictures_ahead);
-  ui.pictures_ahead.reset();
+/// The pictures `ahead` holds once its worker is done; none if it failed.
+std::vector<picture_decoded_ahead> ready_pictures(const pictures_decoded_ahead* ahead) {
   if (!ahead || !ahead->pictures.valid()) return {};
   try {
     return ahead->pictures.get();
   } catch (const std::exception&) {
     return {};
   }
+}
+
+/// The pictures decoded ahead, waited for and taken out of `ui`: they serve
+/// one press only.
+std::vector<picture_decoded_ahead> take_pictures_ahead(main_window& ui) {
+  const std::shared_ptr<pictures_decoded_ahead> ahead = std::move(ui.pictures_ahead);
+  return ready_pictures(ahead.get());
 }
 
 /// The picture at `path` decoded ahead for `cell`, if its file is still the
@@ -363,20 +367,7 @@ void decode_next_pair_ahead(const run_state& state, main_window& ui) {
 }
 
 int wait_for_pictures_ahead(main_window& ui) {
-  if (!ui.pictures_ahead || !ui.pictures_ahead->pictures.valid()) return 0;
-  std::future<std::vector<picture_decoded_ahead>>& pictures = ui.pictures_ahead->pictures;
-  pictures.wait();
-  // A future gives its value once: it is taken to be counted and put back.
-  std::vector<picture_decoded_ahead> ready;
-  try {
-    ready = pictures.get();
-  } catch (const std::exception&) {
-  }
-  const int count = static_cast<int>(ready.size());
-  std::promise<std::vector<picture_decoded_ahead>> kept;
-  kept.set_value(std::move(ready));
-  pictures = kept.get_future();
-  return count;
+  return static_cast<int>(ready_pictures(ui.pictures_ahead.get()).size());
 }
 
 }  // namespace lemtaro
