@@ -1,0 +1,85 @@
+// What the program tells its users, as an identifier and its arguments
+// rather than as finished text. Standard error gets the English rendering;
+// the window renders the same message in the examiner's language, looking
+// the identifier's English format up in its translation and filling in the
+// arguments, each rendered in turn. Nothing ever reads a message back from
+// its text, so rewording a format can only change how it reads, never which
+// message it is.
+//
+// A message is a value: cheap to copy, safe to hand to another thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lemtaro {
+
+enum class message_id : std::uint16_t {
+  /// A name, a number or another program's own words, shown as it is.
+  verbatim,
+#define LEMTARO_MESSAGE(id, format) id,
+#include "core/message_list.h"
+#undef LEMTARO_MESSAGE
+};
+
+/// Every identifier but `verbatim`, in the order of message_list.h.
+std::vector<message_id> all_message_ids();
+
+/// The identifier's English format, with %1, %2, ... where its arguments go
+/// (its name, such as "verbatim", for `verbatim`).
+const char* english_format(message_id id);
+
+/// The identifier's name in the code ("cannot_open_list"), for tests and
+/// for reports of a translation that is missing.
+const char* message_name(message_id id);
+
+struct message {
+  message_id id = message_id::verbatim;
+  std::string text;           // the words of a verbatim message
+  std::vector<message> args;  // %1, %2, ... of the format
+
+  message() = default;
+  /// A verbatim message: a file name, a number, the system's reason.
+  message(std::string words) : text(std::move(words)) {}  // NOLINT: implicit on purpose
+  message(const char* words) : text(words) {}             // NOLINT: implicit on purpose
+  message(message_id which, std::vector<message> arguments = {})
+      : id(which), args(std::move(arguments)) {}
+
+  bool operator==(const message&) const = default;
+};
+
+/// `m` in English: the format with each %n replaced, in one pass, by the
+/// English of argument n (an argument holding "%2" stays as it is).
+std::string english(const message& m);
+
+/// Fills `format`'s %1..%9 with `args` in one pass: a placeholder without an
+/// argument stays as it is. Both renderings use it.
+std::string fill_format(const std::string& format, const std::vector<std::string>& args);
+
+/// A failure that carries its message: what() is the English rendering.
+class failure : public std::runtime_error {
+ public:
+  explicit failure(message what_happened)
+      : std::runtime_error(english(what_happened)), message_(std::move(what_happened)) {}
+  failure(message_id id, std::vector<message> args) : failure(message(id, std::move(args))) {}
+
+  const message& said() const { return message_; }
+
+ private:
+  message message_;
+};
+
+/// The message of any exception: a failure's own, or the text of another as
+/// a verbatim message (a library's std::bad_alloc, say).
+message message_of(const std::exception& e);
+
+/// The system's reason for `error` (an errno value): a message of its own
+/// for the reasons users meet (no such file, permission denied, no room, ...),
+/// strerror()'s English otherwise.
+message system_reason(int error);
+
+}  // namespace lemtaro
