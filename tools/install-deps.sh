@@ -12,6 +12,7 @@ packages=(
   libsndfile1-dev
   libfftw3-dev libsleef-dev
   libcsv-dev
+  libssl-dev
   libgtest-dev
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl

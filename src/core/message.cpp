@@ -45,8 +45,7 @@ std::string fill_format(const std::string& format, const std::vector<std::string
   std::string out;
   out.reserve(format.size());
   for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] >= '1' &&
-        format[i + 1] <= '9') {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9') {
       const std::size_t n = static_cast<std::size_t>(format[i + 1] - '0');
       if (n <= args.size()) {
         out += args[n - 1];

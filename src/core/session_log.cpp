@@ -105,7 +105,11 @@ void session_log::write(const session_row& row) {
                                 row.sample_type,
                                 row.seconds,
                                 row.peak_dbfs,
-                                row.detail};
+                                row.detail,
+                                row.onset_ms,
+                                row.offset_ms,
+                                row.started,
+                                row.pairs_left};
   static_assert(std::size(fields) == SESSION_LOG_COLUMNS.size());
   std::string line;
   for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(field);

@@ -333,7 +333,7 @@ TEST_F(TakesTest, TheSessionLogRecordsAShortSessionRowByRow) {
       QCryptographicHash::hash(list.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.at("event"));
-    EXPECT_EQ(row.size(), 15u);
+    EXPECT_EQ(row.size(), SESSION_LOG_COLUMNS.size());
     EXPECT_EQ(row.at("seed"), "20260101");
     EXPECT_EQ(row.at("list"), "lemtaro.csv");
     EXPECT_EQ(row.at("list_sha256"), sha);

@@ -1,0 +1,139 @@
+#include "session/session_history.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+#include "core/message.h"
+#include "stimuli/csv_table.h"
+
+namespace lemtaro {
+namespace {
+
+/// The largest session log read back: a run writes a few hundred bytes a
+/// take, so a real log stays far below this.
+constexpr std::size_t MAX_LOG_BYTES = 64u * 1024 * 1024;
+
+std::string read_log_text(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw failure(message_id::cannot_read_file, {path, system_reason(errno)});
+  struct closer {
+    int fd;
+    ~closer() { close(fd); }
+  } closing{fd};
+  struct stat info {};
+  if (fstat(fd, &info) != 0)
+    throw failure(message_id::cannot_read_file, {path, system_reason(errno)});
+  if (!S_ISREG(info.st_mode)) {
+    throw failure(message_id::cannot_read_file, {path, message(message_id::reason_not_regular)});
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > MAX_LOG_BYTES) {
+    throw failure(message_id::session_log_too_large, {path});
+  }
+  std::string text(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw failure(message_id::cannot_read_file, {path, system_reason(errno)});
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return text;
+}
+
+/// Where each field of a row goes, by column name.
+using field_setter = std::string session_row::*;
+const std::map<std::string, field_setter>& known_columns() {
+  static const std::map<std::string, field_setter> columns{
+      {"time", &session_row::time},
+      {"event", &session_row::event},
+      {"subject", &session_row::subject},
+      {"list", &session_row::list},
+      {"list_sha256", &session_row::list_sha256},
+      {"seed", &session_row::seed},
+      {"shown", &session_row::shown},
+      {"itemno", &session_row::itemno},
+      {"side", &session_row::side},
+      {"file", &session_row::file},
+      {"rate", &session_row::rate},
+      {"sample_type", &session_row::sample_type},
+      {"seconds", &session_row::seconds},
+      {"peak_dbfs", &session_row::peak_dbfs},
+      {"detail", &session_row::detail},
+      {"onset_ms", &session_row::onset_ms},
+      {"offset_ms", &session_row::offset_ms},
+      {"started", &session_row::started},
+      {"pairs_left", &session_row::pairs_left},
+  };
+  return columns;
+}
+
+}  // namespace
+
+bool logged_session::has_column(const char* name) const {
+  return std::find(columns.begin(), columns.end(), name) != columns.end();
+}
+
+std::vector<std::string> session_log_paths(const std::string& take_folder) {
+  std::vector<std::string> paths;
+  const std::string folder = take_folder + "/sessions";
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return paths;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= 4 || name.front() == '.' || name.compare(name.size() - 4, 4, ".csv") != 0)
+      continue;
+    struct stat info {};
+    const std::string path = folder + "/" + name;
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) paths.push_back(path);
+  }
+  closedir(listing);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+logged_session read_session_log(const std::string& path) {
+  std::string text = read_log_text(path);
+  // Each row is one write(); a crash can still leave a last line without its
+  // line break, which is no row.
+  if (const std::size_t last_break = text.rfind('\n'); last_break == std::string::npos) {
+    text.clear();
+  } else {
+    text.resize(last_break + 1);
+  }
+  stimulus_list table;
+  try {
+    table = parse_stimulus_table(text, path);
+  } catch (const std::exception& why) {
+    throw failure(message_id::not_a_session_log, {path, message_of(why)});
+  }
+  logged_session log;
+  log.path = path;
+  log.columns = table.table->columns;
+  if (!log.has_column("event") || !log.has_column("time")) {
+    throw failure(message_id::not_a_session_log, {path, message(message_id::log_lacks_columns)});
+  }
+  std::vector<field_setter> setters;
+  for (const std::string& column : log.columns) {
+    const auto known = known_columns().find(column);
+    setters.push_back(known == known_columns().end() ? nullptr : known->second);
+  }
+  for (std::size_t row = 0; row < table.table->rows(); ++row) {
+    const std::vector<std::string_view> fields = table.table->fields(row);
+    session_row read;
+    for (std::size_t i = 0; i < fields.size() && i < setters.size(); ++i) {
+      if (setters[i]) read.*setters[i] = std::string(fields[i]);
+    }
+    log.rows.push_back(std::move(read));
+  }
+  return log;
+}
+
+}  // namespace lemtaro

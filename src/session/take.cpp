@@ -1,0 +1,164 @@
+#include "session/take.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "audio/take_keeping.h"
+#include "audio/take_level.h"
+#include "audio/take_path.h"
+#include "session/session_record.h"
+
+namespace lemtaro {
+namespace {
+
+std::string number_text(double value, const char* format) {
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+session_row take_row(const run& r, const take_plan& plan, take_side side,
+                     const std::string& item_text, const std::string& file, const sound& captured) {
+  session_row row;
+  row.event = "take";
+  row.itemno = item_text;
+  row.side = side_letter(side);
+  row.file = file;
+  row.rate = std::to_string(plan.rate);
+  row.sample_type = sample_type_name(plan.type);
+  row.seconds = number_text(static_cast<double>(captured.frames()) / plan.rate, "%.3f");
+  row.peak_dbfs = number_text(peak_dbfs(captured), "%.2f");
+  return in_context(r, row);
+}
+
+/// What a gap in the take is called, in the status line and in the log.
+message gap_message(const take_recording& recording) {
+  const message lost = recording.frames_lost_estimate() > 0
+                           ? message(message_id::gap_frames_estimated,
+                                     {std::to_string(recording.frames_lost_estimate())})
+                           : message(message_id::gap_frames_unknown);
+  return message(message_id::take_has_gap, {std::to_string(recording.gaps()), lost});
+}
+
+}  // namespace
+
+std::string rescue_folder() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (data_home && *data_home == '/') {
+    base = data_home;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home ? home : "") + "/.local/share";
+  }
+  return base + "/lemtaro/rescue";
+}
+
+take_in_progress::take_in_progress(run& r, take_side side, const std::string& duration_text)
+    : run_(r), side_(side) {
+  r.settings.take_seconds = read_duration(duration_text, r.settings.take_seconds);
+  item_text_ = value_text(r.progress.item);
+  plan_ = prepare_take({r.settings.take_folder, r.settings.subject, item_text_, side,
+                        r.settings.take_seconds, r.settings.sample_rate, r.settings.sample_format});
+  recording_ = std::make_unique<take_recording>(plan_);
+}
+
+take_in_progress::~take_in_progress() = default;
+
+capture_request take_in_progress::capture(std::function<void(const sound_chunk&)> also) {
+  capture_request request{plan_.frames, plan_.rate, plan_.type, run_.settings.input_device, {}};
+  request.on_chunk = [this, also = std::move(also)](const sound_chunk& chunk, bool dropped_before) {
+    recording_->append(chunk, dropped_before);
+    frames_done_ += std::visit([](const auto& samples) { return samples.size(); }, chunk);
+    if (also) also(chunk);
+  };
+  return request;
+}
+
+failure take_in_progress::capture_failed(const std::exception& why) {
+  // What reached the disk is kept.
+  std::string kept;
+  try {
+    kept = recording_->keep_partial();
+  } catch (const std::exception& also) {
+    return failure(message_id::take_part_not_kept, {message_of(why), message_of(also)});
+  }
+  if (kept.empty()) return failure(message_of(why));
+  session_row row;
+  row.event = "recovered";
+  row.itemno = item_text_;
+  row.side = side_letter(side_);
+  row.file = kept;
+  row.detail = "the part of a take captured before the capture failed";
+  log_event(run_, row);
+  return failure(message_id::take_part_kept, {message_of(why), kept});
+}
+
+saved_take take_in_progress::commit(const sound& captured) {
+  std::vector<moved_file> moved;
+  try {
+    moved = recording_->commit(captured.frames());
+  } catch (const std::exception& commit_failure) {
+    const message why = message_of(commit_failure);
+    std::string rescued;
+    try {
+      rescued =
+          rescue_capture(rescue_folder(), plan_.path, captured, std::chrono::system_clock::now());
+    } catch (const std::exception& also) {
+      throw failure(message_id::take_not_rescued,
+                    {why, message_of(also), recording_->temporary_path()});
+    }
+    // The rescued copy is whole; the temporary file holds at most a part.
+    recording_->discard();
+    session_row row = take_row(run_, plan_, side_, item_text_, rescued, captured);
+    row.detail = "saved to the rescue folder instead of " + plan_.path + ": " + english(why);
+    log_event(run_, row);
+    throw failure(message_id::take_rescued, {why, rescued});
+  }
+  // Only a take saved where it belongs is the side's last take.
+  run_.progress.last_take[side_] = plan_.path;
+  run_.record.items_taken[item_text_][side_] = true;
+
+  saved_take saved;
+  saved.path = plan_.path;
+  for (const moved_file& file : moved) {
+    session_row row;
+    row.event = "replaced";
+    row.itemno = item_text_;
+    row.side = side_letter(side_);
+    row.file = file.to;
+    row.detail = "earlier version of " + file.from + " kept";
+    rows_.push_back(in_context(run_, row));
+  }
+  if (!moved.empty())
+    saved.notes.push_back(message(message_id::earlier_take_kept, {moved.front().to}));
+  session_row row = take_row(run_, plan_, side_, item_text_, plan_.path, captured);
+  if (recording_->gaps() > 0) {
+    const message gap = gap_message(*recording_);
+    row.detail = english(gap);
+    saved.notes.push_back(gap);
+  }
+  rows_.push_back(row);
+  saved.playback = read_wav(plan_.path, plan_.type);
+  if (const std::string warning = take_level_warning(plan_.path, captured); !warning.empty()) {
+    saved.notes.push_back(message(warning));
+  }
+  log_ = run_.record.log;
+  return saved;
+}
+
+std::vector<message> take_in_progress::make_durable() {
+  std::vector<message> problems;
+  try {
+    recording_->sync_folders();
+  } catch (const std::exception& failure) {
+    problems.push_back(message_of(failure));
+  }
+  if (auto problem = write_rows(log_.get(), rows_)) problems.push_back(std::move(*problem));
+  return problems;
+}
+
+}  // namespace lemtaro
