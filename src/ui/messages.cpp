@@ -252,4 +252,20 @@ std::vector<std::string> untranslated_messages() {
   return left;
 }
 
+QString examiner_text(const message& m) {
+  if (m.id == message_id::verbatim) return examiner_text(m.text);
+  QStringList args;
+  for (const message& arg : m.args) args << examiner_text(arg);
+  return fill(QCoreApplication::translate(CONTEXT, english_format(m.id)), args);
+}
+
+std::vector<message_id> untranslated_message_ids() {
+  std::vector<message_id> left;
+  for (message_id id : all_message_ids()) {
+    const char* format = english_format(id);
+    if (QCoreApplication::translate(CONTEXT, format) == QString::fromUtf8(format)) left.push_back(id);
+  }
+  return left;
+}
+
 }  // namespace lemtaro

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/message.h"
+
 namespace lemtaro {
 
 /// Loads the program's Traditional Chinese translation (built into the
@@ -19,6 +21,15 @@ void install_translation();
 /// those that are themselves known messages are translated in turn. Unknown
 /// text is returned unchanged.
 QString examiner_text(const std::string& english);
+
+/// `m` in the examiner's language: its identifier's format translated, each
+/// argument rendered in turn; a verbatim message stays as it is.
+QString examiner_text(const message& m);
+inline QString examiner_text(const char* english) { return examiner_text(std::string(english)); }
+
+/// The identifiers whose formats the installed translation leaves in
+/// English: a message added to core/message_list.h but not translated.
+std::vector<message_id> untranslated_message_ids();
 
 /// The known messages that the installed translation leaves in English: a
 /// message added to the code but not to the translation file.

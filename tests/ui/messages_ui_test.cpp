@@ -26,6 +26,22 @@ class Messages : public ::testing::Test {
 
 TEST_F(Messages, EveryKnownMessageHasItsTranslation) {
   EXPECT_EQ(untranslated_messages(), std::vector<std::string>{});
+  std::vector<std::string> untranslated_ids;
+  for (message_id id : untranslated_message_ids()) untranslated_ids.push_back(message_name(id));
+  EXPECT_EQ(untranslated_ids, std::vector<std::string>{});
+}
+
+TEST_F(Messages, AMessageIsShownByItsIdentifierWithEachArgumentInTurn) {
+  const message rescued(message_id::take_rescued,
+                        {message(message_id::cannot_read_file,
+                                 {"wav/S01_L_7.wav", system_reason(ENOSPC)}),
+                         "/home/a/.local/share/lemtaro/rescue/S01_L_7_t.wav"});
+  EXPECT_EQ(examiner_text(rescued).toStdString(),
+            "無法讀取「wav/S01_L_7.wav」：磁碟已滿；錄音已改存到 "
+            "/home/a/.local/share/lemtaro/rescue/S01_L_7_t.wav");
+  // A name that reads like a format is shown as it is.
+  EXPECT_EQ(examiner_text(message(message_id::cannot_read_file, {"%2.wav", "x"})).toStdString(),
+            "無法讀取「%2.wav」：x");
 }
 
 struct message_case {

@@ -9,7 +9,7 @@ lupdate="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$src/ui/translations/lemtaro_zh_TW.ts" "$work/check.ts"
-if ! "$lupdate" -silent -no-obsolete -locations none "$src"/ui/*.cpp "$src"/app/*.cpp \
+if ! "$lupdate" -silent -no-obsolete -locations none "$src"/ui/*.cpp "$src"/app/*.cpp "$src"/core/message_list.h \
     -ts "$work/check.ts" 2>"$work/lupdate.err"; then
   echo "FAIL: lupdate failed:"
   cat "$work/lupdate.err"

@@ -467,5 +467,109 @@
         <source>Recovered a take left by an interrupted run: %1</source>
         <translation>找回上次中斷時留下的錄音：%1</translation>
     </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>找不到檔案或資料夾</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>沒有權限</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>不允許此操作</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>磁碟已滿</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>超過磁碟配額</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>唯讀的檔案系統</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>不是資料夾</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>是資料夾</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>檔案已存在</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>讀寫錯誤</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>檔名太長</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>符號連結層數太多</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>裝置正在使用中</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>記憶體不足</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>開啟的檔案太多</translation>
+    </message>
+    <message>
+        <source>Directory not empty</source>
+        <translation>資料夾不是空的</translation>
+    </message>
+    <message>
+        <source>Invalid cross-device link</source>
+        <translation>無法跨磁碟搬移</translation>
+    </message>
+    <message>
+        <source>Stale file handle</source>
+        <translation>檔案代碼已失效</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>連線逾時</translation>
+    </message>
+    <message>
+        <source>not a regular file (a pipe, a device or a socket)</source>
+        <translation>不是一般檔案（是管道、裝置或通訊端）</translation>
+    </message>
+    <message>
+        <source>%1; what was captured could not be kept either (%2)</source>
+        <translation>%1；已錄到的部分也無法保留（%2）</translation>
+    </message>
+    <message>
+        <source>the session log %1 is too large to be one</source>
+        <translation>%1 太大，不可能是測驗紀錄</translation>
+    </message>
+    <message>
+        <source>%1 is not a session log: %2</source>
+        <translation>%1 不是測驗紀錄：%2</translation>
+    </message>
+    <message>
+        <source>it lacks the columns time and event</source>
+        <translation>缺少 time 與 event 欄</translation>
+    </message>
+    <message>
+        <source>cannot continue the interrupted session: the list %1 has changed since (SHA-256 then %2, now %3)</source>
+        <translation>無法繼續上次中斷的測驗：清單 %1 已經改變（當時的 SHA-256 為 %2，現在為 %3）</translation>
+    </message>
+    <message>
+        <source>cannot continue the interrupted session: the pairs shown in %1 cannot be drawn again from the list</source>
+        <translation>無法繼續上次中斷的測驗：%1 裡出過的題目無法從清單重新抽出</translation>
+    </message>
 </context>
 </TS>
