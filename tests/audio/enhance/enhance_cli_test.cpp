@@ -359,10 +359,8 @@ TEST_F(enhance_cli, what_cannot_be_read_has_a_line_each_and_exit_status_1) {
 
   EXPECT_EQ(r.exit_status, 1) << r.err;
   EXPECT_EQ(r.out,
-            "study/a/S01_L_1.wav -> study/a/S01_L_1_band.wav
-"
-            "study/z/S01_L_3.wav -> study/z/S01_L_3_band.wav
-");
+            "study/a/S01_L_1.wav -> study/a/S01_L_1_band.wav\n"
+            "study/z/S01_L_3.wav -> study/z/S01_L_3_band.wav\n");
   EXPECT_EQ(r.err,
             "lemtaro-enhance: cannot read the folder \"study/locked\": Permission denied\n"
             "lemtaro-enhance: cannot read \"study/z/S01_L_4.wav\": Permission denied\n");
