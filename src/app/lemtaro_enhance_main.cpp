@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "audio/band_file.h"
 #include "audio/enhance/deepen.h"
 #include "audio/enhance/memory_budget.h"
 #include "audio/enhance_batch.h"
+#include "audio/take_inputs.h"
 #include "audio/wav_file.h"
 
 namespace {
@@ -31,18 +33,23 @@ constexpr const char* USAGE_TEXT =
     "saved as 16-bit PCM WAV at the take's rate. A folder stands for the takes\n"
     "(*.wav) in it and below it, in the order of their paths; band files\n"
     "(*_band.wav) are never taken as takes, and one named on the command line\n"
-    "is skipped with a line saying so. Several takes are enhanced at once, and\n"
-    "their lines come in the order of the takes.\n"
+    "is skipped with a line saying so; a folder or file that cannot be read\n"
+    "gets a line of its own. Several takes are enhanced at once, and their\n"
+    "lines come in the order of the takes.\n"
     "\n"
     "Nothing is done when a band file would write over a take (-o naming a\n"
-    "take, or a link to one) or two takes would write the same band file. A\n"
-    "take whose enhanced band starts at or above its Nyquist frequency (half\n"
-    "its rate) is not enhanced. The exit status is 0 when every take was\n"
-    "enhanced, 1 when some were not, and 2 when nothing was done.\n"
+    "take, or a link to one), over any file that is not a band file made by\n"
+    "lemtaro (it may be a take), or when two takes would write the same band\n"
+    "file. A take whose enhanced band starts at or above its Nyquist frequency\n"
+    "(half its rate) is not enhanced. The exit status is 0 when every take was\n"
+    "enhanced, 1 when some were not or something could not be read, and 2\n"
+    "when nothing was done.\n"
     "\n"
     "options:\n"
     "  -o OUT.wav               write the band file here (one take only)\n"
-    "  -j N, --jobs N           enhance N takes at once (default: one for each core)\n"
+    "  -j N, --jobs N           enhance N takes at once (default: one for each core);\n"
+    "                           fewer takes share the N among them, up to the\n"
+    "                           number of cores each\n"
     "  --enhancement-db DB      enhancement (default 20)\n"
     "  --from HZ                lower edge of the enhanced band (default 3000)\n"
     "  --to HZ                  upper edge of the enhanced band (default 8000)\n"
@@ -149,6 +156,8 @@ options parse_options(const std::vector<std::string>& args) {
   return o;
 }
 
+bool is_take(const lemtaro::take_input& input) { return !input.skipped && !input.unreadable; }
+
 /// What became of one input: a line for the output or one for errors.
 struct outcome {
   bool failed = false;
@@ -174,7 +183,7 @@ outcome enhance_take(const std::string& take, const std::string& band,
     std::vector<double> enhanced =
         lemtaro::enhance_for_band_file(samples, rate, settings, engine_threads);
     samples = {};  // the take's memory back before the file is written
-    lemtaro::write_wav_pcm16(band, enhanced, rate);
+    lemtaro::write_band_file(take, band, enhanced, rate);
     return {false, take + " -> " + band};
   } catch (const std::exception& e) {
     // File errors name the file already; others get the take's name.
@@ -213,20 +222,20 @@ class progress_line {
 
 int real_main(const std::vector<std::string>& args) {
   options o;
-  std::vector<lemtaro::enhance::batch_input> inputs;
+  std::vector<lemtaro::take_input> inputs;
   try {
     o = parse_options(args);
     if (o.help) {
       std::cout << USAGE_TEXT;
       return 0;
     }
-    inputs = lemtaro::enhance::collect_inputs(o.inputs);
+    inputs = lemtaro::collect_inputs(o.inputs);
     if (inputs.empty()) {
       std::cerr << "lemtaro-enhance: nothing done: no takes in the folders given\n";
       return 2;
     }
     std::size_t takes = 0;
-    for (const auto& input : inputs) takes += !input.skipped;
+    for (const auto& input : inputs) takes += is_take(input);
     if (o.out_path && takes != 1) throw usage_error("-o works with one take only");
   } catch (const usage_error& e) {
     std::cerr << "lemtaro-enhance: " << e.what() << "\n\n" << USAGE_TEXT;
@@ -238,7 +247,7 @@ int real_main(const std::vector<std::string>& args) {
 
   std::vector<std::string> takes;
   for (const auto& input : inputs)
-    if (!input.skipped) takes.push_back(input.take);
+    if (is_take(input)) takes.push_back(input.take);
   std::vector<std::string> bands;
   try {
     bands = lemtaro::enhance::band_files_for(takes, o.out_path);
@@ -247,26 +256,26 @@ int real_main(const std::vector<std::string>& args) {
     return 2;
   }
 
-  // Takes side by side on one thread each; fewer takes than jobs share the
-  // cores within each take.
-  const unsigned jobs =
-      static_cast<unsigned>(std::min<std::size_t>(o.jobs, std::max<std::size_t>(takes.size(), 1)));
-  const unsigned engine_threads = std::max(1u, o.jobs / jobs);
+  const lemtaro::enhance::job_plan plan = lemtaro::enhance::plan_jobs(
+      o.jobs, takes.size(), std::max(1u, std::thread::hardware_concurrency()));
   std::vector<outcome> outcomes(inputs.size());
   std::vector<std::size_t> band_of(inputs.size());
   for (std::size_t i = 0, t = 0; i < inputs.size(); ++i) {
     if (inputs[i].skipped)
       outcomes[i] = {false, "skipped " + inputs[i].take + ": " + *inputs[i].skipped};
+    else if (inputs[i].unreadable)
+      outcomes[i] = {true, *inputs[i].unreadable};
     else
       band_of[i] = t++;
   }
   progress_line progress(inputs.size());
   int failed = 0;
   lemtaro::enhance::run_in_order(
-      inputs.size(), jobs,
+      inputs.size(), plan.takes_at_once,
       [&](std::size_t i) {
-        if (!inputs[i].skipped)
-          outcomes[i] = enhance_take(inputs[i].take, bands[band_of[i]], o.settings, engine_threads);
+        if (is_take(inputs[i]))
+          outcomes[i] =
+              enhance_take(inputs[i].take, bands[band_of[i]], o.settings, plan.threads_per_take);
       },
       [&](std::size_t i) {
         progress.clear();

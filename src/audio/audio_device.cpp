@@ -110,15 +110,35 @@ PaStreamParameters one_channel(const direction& d, PaDeviceIndex device, sample_
       d.input ? info->defaultHighInputLatency : info->defaultHighOutputLatency, nullptr};
 }
 
-bool supports(const direction& d, PaDeviceIndex device, int rate, sample_type type) {
+/// PortAudio's answer whether `device` takes one channel at `rate` as `type`.
+PaError format_answer(const direction& d, PaDeviceIndex device, int rate, sample_type type) {
   const PaStreamParameters params = one_channel(d, device, type);
-  return Pa_IsFormatSupported(d.input ? &params : nullptr, d.input ? nullptr : &params, rate) ==
-         paFormatIsSupported;
+  return Pa_IsFormatSupported(d.input ? &params : nullptr, d.input ? nullptr : &params, rate);
+}
+
+bool supports(const direction& d, PaDeviceIndex device, int rate, sample_type type) {
+  return format_answer(d, device, rate, type) == paFormatIsSupported;
+}
+
+/// Whether PortAudio's answer is about the format itself. Anything else (the
+/// device busy or gone, memory short) is no reason to change the format.
+bool is_format_mismatch(PaError answer) {
+  return answer == paInvalidSampleRate || answer == paSampleFormatNotSupported ||
+         answer == paInvalidChannelCount;
 }
 
 /// Throws format_refusal's text unless `device` takes `rate` and `type`.
-void check_format(const direction& d, PaDeviceIndex device, int rate, sample_type type) {
-  if (supports(d, device, rate, type)) return;
+/// When the device fails to answer, throws PortAudio's reason as capture or
+/// playback would give it, or returns when `require_answer` is false (the
+/// device's use will fail with it).
+void check_format(const direction& d, PaDeviceIndex device, int rate, sample_type type,
+                  bool require_answer = true) {
+  const PaError answer = format_answer(d, device, rate, type);
+  if (answer == paFormatIsSupported) return;
+  if (!is_format_mismatch(answer)) {
+    if (!require_answer) return;
+    check(answer, std::string(d.failing) + " \"" + device_name(device) + "\"");
+  }
   device_formats can;
   for (int usual : USUAL_RATES) {
     if (supports(d, device, usual, sample_type::int16)) can.int16_rates.push_back(usual);
@@ -241,7 +261,7 @@ void check_device_format(audio_direction direction, const std::string& device, i
     if (require_device) throw;
     return;
   }
-  check_format(d, found, rate, type);
+  check_format(d, found, rate, type, require_device);
 }
 
 std::string format_refusal(audio_direction direction, const std::string& device_name, int rate,

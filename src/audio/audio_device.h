@@ -88,8 +88,11 @@ struct device_formats {
 /// "<name>" cannot record at 44100 Hz as float32; it can do int16: 8000,
 /// 16000 Hz; float32: none". Capture and playback make this check before they
 /// open the device, so a take is refused before the subject speaks. A device
-/// that is not there fails as capture would, unless `require_device` is false:
-/// then only a device that is there is checked.
+/// that is not there, or that fails to answer for another reason than the
+/// format (busy, gone, memory short), fails as capture or playback would,
+/// with PortAudio's reason: "cannot capture from the input device "<name>":
+/// Device unavailable". When `require_device` is false, only a format the
+/// device refuses is reported: its use will report the rest.
 void check_device_format(audio_direction direction, const std::string& device, int rate,
                          sample_type type, bool require_device = true);
 

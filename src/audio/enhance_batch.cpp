@@ -13,22 +13,13 @@
 #include <thread>
 #include <utility>
 
+#include "audio/band_file.h"
 #include "audio/take_path.h"
 
 namespace lemtaro::enhance {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* BAND_SUFFIX = "_band.wav";
-
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool is_band_file(const std::string& path) {
-  return ends_with(fs::path(path).filename().string(), BAND_SUFFIX);
-}
 
 /// What makes a path one file: where it leads once links are followed (as
 /// far as it exists), and the file it names if it exists (a hard link has
@@ -67,33 +58,6 @@ struct file_index {
 
 }  // namespace
 
-std::vector<batch_input> collect_inputs(const std::vector<std::string>& args) {
-  std::vector<batch_input> inputs;
-  for (const std::string& arg : args) {
-    std::error_code error;
-    if (!fs::is_directory(arg, error)) {
-      if (is_band_file(arg)) {
-        inputs.push_back({arg, "a band file, not a take"});
-      } else {
-        inputs.push_back({arg, std::nullopt});
-      }
-      continue;
-    }
-    std::vector<std::string> found;
-    for (auto it = fs::recursive_directory_iterator(
-             arg, fs::directory_options::follow_directory_symlink |
-                      fs::directory_options::skip_permission_denied);
-         it != fs::recursive_directory_iterator(); ++it) {
-      const std::string path = it->path().string();
-      if (it->is_regular_file(error) && it->path().extension() == ".wav" && !is_band_file(path))
-        found.push_back(path);
-    }
-    std::sort(found.begin(), found.end());
-    for (std::string& path : found) inputs.push_back({std::move(path), std::nullopt});
-  }
-  return inputs;
-}
-
 std::vector<std::string> band_files_for(const std::vector<std::string>& takes,
                                         const std::optional<std::string>& out_path) {
   std::vector<std::string> bands;
@@ -113,7 +77,22 @@ std::vector<std::string> band_files_for(const std::vector<std::string>& takes,
     }
     band_files.add(band, i);
   }
+  for (std::size_t i = 0; i < takes.size(); ++i) {
+    if (band_place_of(bands[i]) == band_place::other) {
+      throw batch_refusal(
+          (out_path ? "-o " + *out_path : "the band file " + bands[i] + " of " + takes[i]) +
+          " would write over a file that is not a band file (it may be a take)");
+    }
+  }
   return bands;
+}
+
+job_plan plan_jobs(unsigned asked, std::size_t takes, unsigned cores) {
+  job_plan plan;
+  plan.takes_at_once =
+      static_cast<unsigned>(std::clamp<std::size_t>(asked, 1, std::max<std::size_t>(takes, 1)));
+  plan.threads_per_take = std::clamp(asked / plan.takes_at_once, 1u, std::max(cores, 1u));
+  return plan;
 }
 
 std::optional<std::string> band_beyond_nyquist(const deepen_settings& settings, double rate) {
@@ -150,7 +129,8 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<void(std
       finished.notify_one();
     }
   };
-  std::vector<std::thread> helpers;
+  // Declared after what the workers share, so it joins them first.
+  std::vector<std::jthread> helpers;
   for (unsigned j = 0; j < jobs; ++j) {
     try {
       helpers.emplace_back(worker);
@@ -180,7 +160,6 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<void(std
     shown = now_done;
     for (; reported < ready; ++reported) report(reported);
   }
-  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace lemtaro::enhance

@@ -1,6 +1,7 @@
-// The window-free parts of lemtaro-enhance: which files a command line
-// names, where their band files go, which of them must be refused before
-// any work, and running the takes side by side with their reports in order.
+// The window-free parts of lemtaro-enhance: where the band files of the
+// takes a command line names go, which of them must be refused before any
+// work, how the cores are shared, and running the takes side by side with
+// their reports in order. The takes themselves come from take_inputs.h.
 #pragma once
 
 #include <cstddef>
@@ -14,18 +15,6 @@
 
 namespace lemtaro::enhance {
 
-/// One file to enhance, or one named only to be skipped (`skipped` says why).
-struct batch_input {
-  std::string take;
-  std::optional<std::string> skipped;
-};
-
-/// The files the arguments name, in their order: a file as it is, but one
-/// whose name ends in "_band.wav" is skipped (it is a band file); a folder
-/// gives the takes (*.wav, not band files) in it and below it, sorted by
-/// path. A name that is neither is kept, for reading it to report it.
-std::vector<batch_input> collect_inputs(const std::vector<std::string>& args);
-
 /// A set of inputs that would overwrite a take or one another: nothing is
 /// done.
 struct batch_refusal : std::runtime_error {
@@ -34,10 +23,24 @@ struct batch_refusal : std::runtime_error {
 
 /// The band file of each take (`out_path` for a single take, else beside it
 /// as band_path gives). Throws batch_refusal when a band file would be an
-/// input (-o naming a take, or a link to it) or two takes would write the
-/// same band file, naming both.
+/// input (-o naming a take, or a link to it), two takes would write the same
+/// band file, naming both, or a band file's path holds something that is
+/// not a band file (band_place_of: it may be a take).
 std::vector<std::string> band_files_for(const std::vector<std::string>& takes,
                                         const std::optional<std::string>& out_path);
+
+/// How a batch shares the machine: the takes enhanced at once, and the
+/// threads each of them is given.
+struct job_plan {
+  unsigned takes_at_once = 1;
+  unsigned threads_per_take = 1;
+};
+
+/// The plan for `asked` jobs (-j) over `takes` takes on `cores` cores: no
+/// more takes at once than there are takes; fewer takes than jobs share out
+/// the jobs left within each take, but one take never gets more threads than
+/// there are cores (each thread adds to the memory a take needs).
+job_plan plan_jobs(unsigned asked, std::size_t takes, unsigned cores);
 
 /// Why a take at `rate` Hz cannot be enhanced with `settings`: its enhanced
 /// band starts at or above its Nyquist frequency. Nothing when it can.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "audio/file_mode.h"
+#include "audio/sound_file_open.h"
 
 namespace lemtaro {
 namespace {
@@ -43,10 +44,10 @@ take_recording::take_recording(const take_plan& plan) : plan_(plan) {
   info.channels = 1;
   info.format =
       SF_FORMAT_WAV | (plan.type == sample_type::int16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
-  // The descriptor stays ours: libsndfile must not close it before fsync.
-  file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
+  // The descriptor stays ours, for fsync and the lock.
+  std::string why;
+  file_ = open_sound_fd(fd_, SFM_WRITE, info, why);
   if (!file_) {
-    const std::string why = sf_strerror(nullptr);
     discard();
     refuse(why);
   }

@@ -1,5 +1,6 @@
 #include "audio/wav_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "audio/file_mode.h"
+#include "audio/sound_file_open.h"
 
 namespace lemtaro {
 namespace {
@@ -22,11 +26,13 @@ namespace {
   throw std::runtime_error(what + " \"" + path + "\": " + why);
 }
 
-/// Owns an open SNDFILE and closes it.
+/// Owns an open SNDFILE and closes it, then the descriptor it reads, if any.
 struct sndfile_closer {
   SNDFILE* file;
+  int fd = -1;
   ~sndfile_closer() {
     if (file) sf_close(file);
+    if (fd >= 0) close(fd);
   }
 };
 
@@ -62,16 +68,19 @@ struct temp_beside {
 };
 
 template <typename Write>
-void write_atomically(const std::string& path, int rate, int format, Write write_frames) {
+void write_atomically(const std::string& path, int rate, int format, const std::string& comment,
+                      Write write_frames) {
   temp_beside temp(path);
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | format;
   {
-    // The descriptor stays ours: libsndfile must not close it before fsync.
-    sndfile_closer out{sf_open_fd(temp.fd, SFM_WRITE, &info, SF_FALSE)};
-    if (!out.file) fail("cannot write", path, sf_strerror(nullptr));
+    std::string why;
+    sndfile_closer out{open_sound_fd(temp.fd, SFM_WRITE, info, why)};
+    if (!out.file) fail("cannot write", path, why);
+    if (!comment.empty() && sf_set_string(out.file, SF_STR_COMMENT, comment.c_str()) != 0)
+      fail("cannot write", path, sf_strerror(out.file));
     write_frames(out.file);
     sf_write_sync(out.file);
     if (sf_error(out.file) != SF_ERR_NO_ERROR) fail("cannot write", path, sf_strerror(out.file));
@@ -85,16 +94,35 @@ void check_written(SNDFILE* file, sf_count_t written, std::size_t wanted, const 
   }
 }
 
+/// The descriptor of the regular file at `path`, opened for reading; -1 with
+/// `why` set when it cannot be opened or is no regular file. A FIFO or a
+/// device is refused by its type, never waited on.
+int open_regular_file(const std::string& path, int extra_flags, std::string& why) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0)
+    why = std::strerror(errno);
+  else if (!S_ISREG(status.st_mode))
+    why = "not a regular file";
+  else
+    return fd;
+  close(fd);
+  return -1;
+}
+
 /// Opens `path` for reading, filling `info`; fails unless it is a sound
 /// file with at least one channel.
-SNDFILE* open_for_reading(const std::string& path, SF_INFO& info) {
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) fail("cannot read", path, sf_strerror(nullptr));
-  if (info.channels < 1) {
-    sf_close(file);
-    fail("cannot read", path, "no channels");
-  }
-  return file;
+void open_for_reading(const std::string& path, SF_INFO& info, sndfile_closer& in) {
+  std::string why;
+  in.fd = open_regular_file(path, 0, why);
+  if (in.fd < 0) fail("cannot read", path, why);
+  in.file = open_sound_fd(in.fd, SFM_READ, info, why);
+  if (!in.file) fail("cannot read", path, why);
+  if (info.channels < 1) fail("cannot read", path, "no channels");
 }
 
 /// Opens `path` for reading and gives its first channel, frame by frame,
@@ -102,7 +130,8 @@ SNDFILE* open_for_reading(const std::string& path, SF_INFO& info) {
 template <typename T, typename Read>
 std::vector<T> read_first_channel(const std::string& path, int& rate, Read read_items) {
   SF_INFO info{};
-  sndfile_closer in{open_for_reading(path, info)};
+  sndfile_closer in{nullptr};
+  open_for_reading(path, info, in);
   rate = info.samplerate;
   std::vector<T> interleaved(static_cast<std::size_t>(info.frames) * info.channels);
   sf_count_t got =
@@ -119,6 +148,25 @@ std::vector<T> read_first_channel(const std::string& path, int& rate, Read read_
 
 }  // namespace
 
+SNDFILE* open_sound_fd(int fd, int mode, SF_INFO& info, std::string& why) {
+  // libsndfile closes the descriptor of an open that fails, even when told
+  // not to; closing it again here could close another thread's new file. It
+  // gets a copy of its own, and closes that when the file is closed.
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  // libsndfile keeps the reason an open failed in one variable of the whole
+  // process, there being no handle to hold it. Every open of this program
+  // comes here, so under this lock the reason read is this open's own.
+  static std::mutex opening;
+  std::lock_guard lock(opening);
+  SNDFILE* file = sf_open_fd(copy, mode, &info, SF_TRUE);
+  if (!file) why = sf_strerror(nullptr);
+  return file;
+}
+
 std::size_t sound::frames() const {
   return std::visit([](const auto& v) { return v.size(); }, samples);
 }
@@ -128,22 +176,23 @@ sample_type sound::type() const {
                                                                     : sample_type::float32;
 }
 
-void write_wav(const std::string& path, const sound& s) {
+void write_wav(const std::string& path, const sound& s, const std::string& comment) {
   if (const auto* ints = std::get_if<std::vector<std::int16_t>>(&s.samples)) {
-    write_atomically(path, s.rate, SF_FORMAT_PCM_16, [&](SNDFILE* f) {
+    write_atomically(path, s.rate, SF_FORMAT_PCM_16, comment, [&](SNDFILE* f) {
       check_written(f, sf_write_short(f, ints->data(), static_cast<sf_count_t>(ints->size())),
                     ints->size(), path);
     });
   } else {
     const auto& floats = std::get<std::vector<float>>(s.samples);
-    write_atomically(path, s.rate, SF_FORMAT_FLOAT, [&](SNDFILE* f) {
+    write_atomically(path, s.rate, SF_FORMAT_FLOAT, comment, [&](SNDFILE* f) {
       check_written(f, sf_write_float(f, floats.data(), static_cast<sf_count_t>(floats.size())),
                     floats.size(), path);
     });
   }
 }
 
-void write_wav_pcm16(const std::string& path, std::span<const double> samples, int rate) {
+void write_wav_pcm16(const std::string& path, std::span<const double> samples, int rate,
+                     const std::string& comment) {
   std::vector<std::int16_t> ints(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (!std::isfinite(samples[i])) fail("cannot write", path, "a sample is not a finite number");
@@ -151,7 +200,7 @@ void write_wav_pcm16(const std::string& path, std::span<const double> samples, i
     double scaled = std::round(samples[i] * 32768.0);
     ints[i] = static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
   }
-  write_wav(path, sound{rate, std::move(ints)});
+  write_wav(path, sound{rate, std::move(ints)}, comment);
 }
 
 sound read_wav(const std::string& path, sample_type as) {
@@ -166,8 +215,21 @@ sound read_wav(const std::string& path, sample_type as) {
 
 wav_length read_wav_length(const std::string& path) {
   SF_INFO info{};
-  sndfile_closer in{open_for_reading(path, info)};
+  sndfile_closer in{nullptr};
+  open_for_reading(path, info, in);
   return {static_cast<std::size_t>(info.frames), info.channels, info.samplerate};
+}
+
+std::optional<std::string> read_wav_comment(const std::string& path) {
+  std::string why;
+  SF_INFO info{};
+  sndfile_closer in{nullptr};
+  in.fd = open_regular_file(path, O_NOFOLLOW, why);
+  if (in.fd < 0) return std::nullopt;
+  in.file = open_sound_fd(in.fd, SFM_READ, info, why);
+  if (!in.file) return std::nullopt;
+  const char* comment = sf_get_string(in.file, SF_STR_COMMENT);
+  return std::string(comment ? comment : "");
 }
 
 std::vector<double> read_wav_real(const std::string& path, int& rate) {

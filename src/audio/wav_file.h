@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -26,12 +27,17 @@ struct sound {
 /// PCM (format tag 1) for integer samples, 32-bit float (format tag 3) for
 /// float samples. The file is written whole to a temporary file beside `path`
 /// and then renamed over it, so a failed write leaves any earlier file intact.
-void write_wav(const std::string& path, const sound& s);
+/// A `comment` that is not empty is kept in the file's INFO list (ICMT).
+void write_wav(const std::string& path, const sound& s, const std::string& comment = {});
 
 /// Writes `samples` (reals, full scale 1.0) as a mono 16-bit PCM WAV file at
 /// `rate`, rounding to the nearest step and clipping beyond full scale;
-/// replaced atomically like write_wav.
-void write_wav_pcm16(const std::string& path, std::span<const double> samples, int rate);
+/// replaced atomically like write_wav, with `comment` as write_wav keeps it.
+void write_wav_pcm16(const std::string& path, std::span<const double> samples, int rate,
+                     const std::string& comment = {});
+
+// The readers below open only regular files: a FIFO or a device is refused
+// as "not a regular file" at once, never waited on.
 
 /// What a WAV file's header says of its length, read without its samples.
 struct wav_length {
@@ -46,5 +52,10 @@ sound read_wav(const std::string& path, sample_type as);
 
 /// Reads a WAV file's first channel as reals in [-1, 1], with its own rate.
 std::vector<double> read_wav_real(const std::string& path, int& rate);
+
+/// The comment write_wav kept in the file at `path` ("" when it has none);
+/// nothing when `path` is a link, no regular file, or not a sound file
+/// libsndfile reads.
+std::optional<std::string> read_wav_comment(const std::string& path);
 
 }  // namespace lemtaro

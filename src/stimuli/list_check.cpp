@@ -32,7 +32,7 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
   const std::set<std::string> columns(table.columns.begin(), table.columns.end());
   for (const char* needed : LIST_COLUMNS) {
     if (!columns.count(needed)) {
-      problems.push_back({list_problem_kind::missing_column, {}, needed, {}, {}});
+      problems.push_back({list_problem_kind::missing_column, {}, needed, {}, {}, {}});
     }
   }
 
@@ -48,9 +48,44 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
       }
     }
   }
-  std::map<int, std::string> shared_name_at;  // first line -> the shared text
+  // Problems of several rows, by the first of their lines.
+  std::map<int, std::vector<list_problem>> rows_problems;
+  auto add_rows_problem = [&](list_problem problem) {
+    std::sort(problem.lines.begin(), problem.lines.end());
+    rows_problems[problem.lines.front()].push_back(std::move(problem));
+  };
   for (const auto& [name, lines] : rows_by_name) {
-    if (lines.size() >= 2) shared_name_at[lines.front()] = name;
+    if (lines.size() >= 2)
+      add_rows_problem({list_problem_kind::shared_take_name, lines, "itemno", name, {}, {}});
+  }
+  // A band file's name is its take's cut before the first "." and followed
+  // by "_band": the item's part before its first "." stands for the item in
+  // it, whatever the subject (one without a ".").
+  auto band_part = [](const std::string& item) { return item.substr(0, item.find('.')); };
+  std::map<std::string, std::vector<std::string>> items_by_band_part;
+  for (const auto& [name, lines] : rows_by_name)
+    items_by_band_part[band_part(name)].push_back(name);
+  for (const auto& [part, items] : items_by_band_part) {
+    if (items.size() < 2) continue;
+    std::vector<std::string> in_file_order = items;
+    std::sort(in_file_order.begin(), in_file_order.end(), [&](const auto& a, const auto& b) {
+      return rows_by_name[a].front() < rows_by_name[b].front();
+    });
+    list_problem problem{list_problem_kind::shared_band_file, {}, "itemno", part, {}, {}};
+    for (const std::string& item : in_file_order) {
+      const std::vector<int>& lines = rows_by_name[item];
+      problem.lines.insert(problem.lines.end(), lines.begin(), lines.end());
+      problem.other += (problem.other.empty() ? "" : ", ") + item;
+    }
+    add_rows_problem(std::move(problem));
+  }
+  for (const auto& [name, lines] : rows_by_name) {
+    const auto taken = rows_by_name.find(band_part(name) + "_band");
+    if (taken == rows_by_name.end()) continue;
+    list_problem problem{
+        list_problem_kind::band_file_on_take, lines, "itemno", name, {}, taken->first};
+    problem.lines.insert(problem.lines.end(), taken->second.begin(), taken->second.end());
+    add_rows_problem(std::move(problem));
   }
 
   std::map<std::string, bool> picture_exists;  // a picture may serve many rows
@@ -58,13 +93,13 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
     const card pair = table.card_at(row);
     const int line = table.line_of(row);
     if (has_items && std::holds_alternative<std::monostate>(pair.at("itemno"))) {
-      problems.push_back({list_problem_kind::empty_item, {line}, "itemno", {}, {}});
+      problems.push_back({list_problem_kind::empty_item, {line}, "itemno", {}, {}, {}});
     }
     for (const char* column : {"picname1", "picname2"}) {
       auto found = pair.find(column);
       if (found == pair.end()) continue;
       if (std::holds_alternative<std::monostate>(found->second)) {
-        problems.push_back({list_problem_kind::empty_picture, {line}, column, {}, {}});
+        problems.push_back({list_problem_kind::empty_picture, {line}, column, {}, {}, {}});
         continue;
       }
       const std::string name = value_text(found->second);
@@ -74,15 +109,11 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
       }
       if (!known->second) {
         problems.push_back(
-            {list_problem_kind::missing_picture, {line}, column, name, picture_folder});
+            {list_problem_kind::missing_picture, {line}, column, name, picture_folder, {}});
       }
     }
-    if (auto shared = shared_name_at.find(line); shared != shared_name_at.end()) {
-      problems.push_back({list_problem_kind::shared_take_name,
-                          rows_by_name[shared->second],
-                          "itemno",
-                          shared->second,
-                          {}});
+    if (auto found = rows_problems.find(line); found != rows_problems.end()) {
+      problems.insert(problems.end(), found->second.begin(), found->second.end());
     }
   }
   return problems;
@@ -103,6 +134,12 @@ std::string problem_text(const std::string& list_file, const list_problem& probl
     case list_problem_kind::shared_take_name:
       return where + "the item numbers all give \"" + problem.value +
              "\", so their takes would have the same file name";
+    case list_problem_kind::shared_band_file:
+      return where + "the takes of items " + problem.other + " would share one band file, \"" +
+             "<subject>_<side>_" + problem.value + "_band.wav\"";
+    case list_problem_kind::band_file_on_take:
+      return where + "the band file of item \"" + problem.value +
+             "\" would have the file name of the take of item \"" + problem.other + "\"";
   }
   return where;
 }

@@ -16,11 +16,13 @@ inline constexpr const char* LIST_COLUMNS[] = {"itemno", "picname1", "showord1",
                                                "showord2"};
 
 enum class list_problem_kind {
-  missing_column,    // column: the name the header lacks
-  empty_item,        // the row's itemno cell is empty
-  empty_picture,     // column: picname1 or picname2, empty in this row
-  missing_picture,   // column, value: the picture's name, not a file of the folder
-  shared_take_name,  // value: the item number's text; lines: every row that gives it
+  missing_column,     // column: the name the header lacks
+  empty_item,         // the row's itemno cell is empty
+  empty_picture,      // column: picname1 or picname2, empty in this row
+  missing_picture,    // column, value: the picture's name, not a file of the folder
+  shared_take_name,   // value: the item number's text; lines: every row that gives it
+  shared_band_file,   // value: the band file's item part; other: the items, "1.5, 1.7"
+  band_file_on_take,  // value: the item whose band file is named as the take of `other`
 };
 
 /// One fault, with what a message needs. English text: problem_text.
@@ -30,14 +32,22 @@ struct list_problem {
   std::string column;
   std::string value;
   std::string folder;  // the picture folder, for missing_picture
+  std::string other;   // a second value, for the band file's problems
 
   bool operator==(const list_problem&) const = default;
 };
 
 /// Every problem of `list`, header first, then row by row in file order;
-/// rows whose item numbers give the same text (and so the same take names)
-/// are reported once, together, where the first of them stands. Pictures are
-/// looked up as picture_folder + name, as the Next button opens them.
+/// rows whose item numbers give the same text (and so the same take names),
+/// whose takes would share one band file (a band file's name ends before the
+/// first "." of its take's: items 1.5 and 1.7), or where one's band file
+/// would have the name of another's take (items 7 and 7_band) are reported
+/// once, together, where the first of them stands. Pictures are looked up as
+/// picture_folder + name, as the Next button opens them.
+///
+/// A subject number with a "." cuts every band file's name of that subject
+/// there (S.01 and S.02 both give S_band.wav); the list cannot know the
+/// subject, and the press refuses a band file that would replace a take.
 std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
                                               const std::string& picture_folder);
 

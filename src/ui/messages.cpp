@@ -39,6 +39,12 @@ const char* const KNOWN_MESSAGES[] = {
                       "the item numbers all give \"%1\", so their takes would have the same "
                       "file name"),
     QT_TRANSLATE_NOOP("lemtaro",
+                      "the takes of items %1 would share one band file, "
+                      "\"<subject>_<side>_%2_band.wav\""),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "the band file of item \"%1\" would have the file name of the take of "
+                      "item \"%2\""),
+    QT_TRANSLATE_NOOP("lemtaro",
                       "misplaced double quote (a quoted field must be quoted from its first to "
                       "its last character, with inner quotes doubled)"),
     QT_TRANSLATE_NOOP("lemtaro", "a quoted field is not closed before the end of the file"),
@@ -126,6 +132,7 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "cannot read \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "short write: %1"),
     QT_TRANSLATE_NOOP("lemtaro", "no channels"),
+    QT_TRANSLATE_NOOP("lemtaro", "not a regular file"),
     QT_TRANSLATE_NOOP("lemtaro", "a sample is not a finite number"),
     // Keeping every take: earlier versions, recovered and rescued captures.
     QT_TRANSLATE_NOOP("lemtaro", "cannot move \"%1\" to \"%2\": %3"),
@@ -149,6 +156,11 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "no take yet for the right side"),
     QT_TRANSLATE_NOOP("lemtaro", "the left side's last take \"%1\" is missing"),
     QT_TRANSLATE_NOOP("lemtaro", "the right side's last take \"%1\" is missing"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "the band file of \"%1\" would replace \"%2\", which is not a band file "
+                      "(it may be a take)"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "the band file of \"%1\" would replace \"%2\", the take of item \"%3\""),
     QT_TRANSLATE_NOOP("lemtaro", "deepen band modulation: %1"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot plan a transform of %1 points"),
     QT_TRANSLATE_NOOP("lemtaro",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -134,6 +135,24 @@ TEST(AudioDeviceTest, FormatCheckPassesWhatTheDeviceTakesAndNamesWhatIsMissing) 
   }
   EXPECT_NO_THROW(
       check_device_format(audio_direction::output, "", 22050, sample_type::int16, false));
+}
+
+TEST(AudioDeviceTest, AFailureOtherThanTheFormatIsToldInPortAudiosWords) {
+  fake_audio audio(raw_bytes(std::vector<std::int16_t>(100, 9)), devices::input_only);
+  // The device list is made while PortAudio starts, and kept while a session
+  // holds it; the microphone's file gone after that makes opening the device
+  // fail, whatever the format.
+  audio_session held;
+  std::filesystem::remove(audio.said);
+  const std::string expected =
+      "cannot capture from the input device \"default\": Illegal combination of I/O devices";
+  expect_failure([] { check_device_format(audio_direction::input, "", 22050, sample_type::int16); },
+                 expected);
+  expect_failure([] { capture_sound({100, 22050, sample_type::int16, "", {}}); }, expected);
+  // Only a format the device refuses stops a take before its loudspeaker is
+  // used; the rest shows when it is.
+  EXPECT_NO_THROW(
+      check_device_format(audio_direction::input, "", 22050, sample_type::int16, false));
 }
 
 TEST(AudioDeviceTest, RefusalNamesWhatTheDeviceCanDo) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "audio/wav_bytes.h"
 #include "support/test_support.h"
@@ -160,6 +163,63 @@ TEST(WavFile, FailuresNameTheFile) {
           << c.name << ": " << e.what();
     }
   }
+}
+
+/// The message read_wav_length throws for `path`, or "" when it reads it.
+std::string reading_failure(const fs::path& path) {
+  try {
+    read_wav_length(path.string());
+    return "";
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+}
+
+TEST(WavFile, AFifoIsRefusedByItsTypeWithoutWaiting) {
+  temp_dir dir;
+  const fs::path fifo = dir.path / "0_L_1.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // In a child that an alarm ends, should the read wait for a writer.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(5);
+    const std::string expected = "cannot read \"" + fifo.string() + "\": not a regular file";
+    _exit(reading_failure(fifo) == expected ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "waited on the FIFO";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "another message";
+}
+
+TEST(WavFile, EachFailureGivesItsOwnReasonWhileOtherThreadsOpenFiles) {
+  temp_dir dir;
+  const fs::path good = dir.path / "good.wav", bad = dir.path / "bad.wav",
+                 gone = dir.path / "gone.wav";
+  write_wav(good.string(), sound{8000, std::vector<std::int16_t>(100, 7)});
+  write_file(bad, "RIFF, but not really a WAV file");
+  const std::string bad_alone = reading_failure(bad);
+  ASSERT_NE(bad_alone, "");
+  EXPECT_EQ(bad_alone.find("No Error"), std::string::npos) << bad_alone;
+  EXPECT_EQ(reading_failure(gone),
+            "cannot read \"" + gone.string() + "\": No such file or directory");
+
+  // libsndfile keeps the reason an open failed in one variable of the
+  // process: read at the wrong moment it is another open's ("No Error.").
+  std::vector<std::string> wrong(4);
+  {
+    std::vector<std::jthread> readers;
+    for (std::size_t t = 0; t < wrong.size(); ++t) {
+      readers.emplace_back([&, t] {
+        for (int i = 0; i < 300 && wrong[t].empty(); ++i) {
+          if (const std::string got = reading_failure(good); got != "") wrong[t] = got;
+          if (const std::string got = reading_failure(bad); got != bad_alone) wrong[t] = got;
+        }
+      });
+    }
+  }
+  for (const std::string& failure : wrong) EXPECT_EQ(failure, "");
 }
 
 TEST(WavFile, UnknownSampleTypeIsRefused) {

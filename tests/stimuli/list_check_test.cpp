@@ -103,6 +103,31 @@ INSTANTIATE_TEST_SUITE_P(
                    HEADER + "a1,a.png,甲,b.png,乙\nA1,b.png,丙,a.png,丁\n",
                    {"a.png", "b.png"},
                    {}},
+        // A band file's name ends before the first "." of its take's name.
+        check_case{"BandFileNamedAsAnotherItemsTake",
+                   HEADER + "7,a.png,甲,b.png,乙\n7_band,b.png,丙,a.png,丁\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, lines 2, 3: the band file of item \"7\" would have the file name of "
+                    "the take of item \"7_band\""}},
+        check_case{"DecimalItemsShareABandFile",
+                   HEADER + "1.5,a.png,甲,b.png,乙\n2,b.png,丙,a.png,丁\n1.7,a.png,x,b.png,y\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, lines 2, 4: the takes of items 1.5, 1.7 would share one band file, "
+                    "\"<subject>_<side>_1_band.wav\""}},
+        check_case{"BandFileProblemsTogetherWithTheTakeNames",
+                   HEADER + "3_band,a.png,甲,b.png,乙\n"
+                            "3.0,b.png,丙,a.png,丁\n"
+                            "3,a.png,x,b.png,y\n"
+                            "3.0,b.png,p,a.png,q\n",
+                   {"a.png", "b.png"},
+                   {"t.csv, lines 2, 4: the band file of item \"3\" would have the file "
+                    "name of the take of item \"3_band\"",
+                    "t.csv, lines 2, 3, 5: the band file of item \"3.0\" would have the file "
+                    "name of the take of item \"3_band\"",
+                    "t.csv, lines 3, 5: the item numbers all give \"3.0\", so their takes would "
+                    "have the same file name",
+                    "t.csv, lines 3, 4, 5: the takes of items 3.0, 3 would share one band file, "
+                    "\"<subject>_<side>_3_band.wav\""}},
         check_case{"AllProblemsOfOneListTogether",
                    "itemno,picname1,showord1,picname2,showrd2\n"
                    "5,a.png,甲,nope.png,乙\n5,a.png,丙,b.png,丁\n",

@@ -201,5 +201,30 @@ TEST_F(EnhancedTest, NoEndBoxWhileNextIsEnabledOrAfterAFailedPlayback) {
   }
 }
 
+TEST_F(EnhancedTest, NeverWritesTheBandFileOverTheTakeOfAnotherItem) {
+  // Item 7's band file would have the name of item 7_band's take.
+  window.reset();
+  testing::write_kit(dir.path,
+                     "itemno,picname1,showord1,picname2,showord2\n"
+                     "7,a.png,甲,b.png,乙\n7_band,b.png,丙,a.png,丁\n");
+  for (const char* picture : {"pic/a.png", "pic/b.png"})
+    testing::write_picture(dir.path / picture, 40, 30);
+  window = std::make_unique<testing::started_window>(dir.path);
+  fake_audio audio;
+  write_wav(wav("0_L_7_band.wav").string(), sound{22050, testing::test_signal_int16(22050, 22050)});
+  write_wav(wav("0_L_7.wav").string(), sound{22050, testing::test_signal_int16(44100, 22050)});
+  const std::string other_take = read_file(wav("0_L_7_band.wav"));
+  state().last_take[take_side::left] = "wav/0_L_7.wav";
+
+  enhance(take_side::left);
+  EXPECT_NE(status().find("「wav/0_L_7.wav」的增強版音檔會取代題號「7_band」的錄音"
+                          "「wav/0_L_7_band.wav」"),
+            std::string::npos)
+      << status();
+  EXPECT_EQ(read_file(wav("0_L_7_band.wav")), other_take);
+  EXPECT_EQ(files_in_wav(), 2u);
+  EXPECT_EQ(audio.played_bytes(), "");
+}
+
 }  // namespace
 }  // namespace lemtaro

@@ -44,6 +44,14 @@
         <translation>這幾列的題號都寫成「%1」，錄音檔名會相同而互相覆寫</translation>
     </message>
     <message>
+        <source>the takes of items %1 would share one band file, &quot;&lt;subject&gt;_&lt;side&gt;_%2_band.wav&quot;</source>
+        <translation>題號 %1 的錄音會共用同一個增強版音檔「&lt;受測者編號&gt;_&lt;邊&gt;_%2_band.wav」</translation>
+    </message>
+    <message>
+        <source>the band file of item &quot;%1&quot; would have the file name of the take of item &quot;%2&quot;</source>
+        <translation>題號「%1」的增強版音檔會和題號「%2」的錄音同名</translation>
+    </message>
+    <message>
         <source>misplaced double quote (a quoted field must be quoted from its first to its last character, with inner quotes doubled)</source>
         <translation>雙引號的位置不對（用引號括住的欄位必須從第一個字元括到最後一個字元，欄位裡的引號要寫成兩個）</translation>
     </message>
@@ -260,6 +268,10 @@
         <translation>沒有聲道</translation>
     </message>
     <message>
+        <source>not a regular file</source>
+        <translation>不是一般檔案</translation>
+    </message>
+    <message>
         <source>a sample is not a finite number</source>
         <translation>有樣本不是有限的數值</translation>
     </message>
@@ -290,6 +302,14 @@
     <message>
         <source>the right side&apos;s last take &quot;%1&quot; is missing</source>
         <translation>右側最後一次的錄音「%1」不見了</translation>
+    </message>
+    <message>
+        <source>the band file of &quot;%1&quot; would replace &quot;%2&quot;, which is not a band file (it may be a take)</source>
+        <translation>「%1」的增強版音檔會取代「%2」，而那不是增強版音檔（可能是錄音）</translation>
+    </message>
+    <message>
+        <source>the band file of &quot;%1&quot; would replace &quot;%2&quot;, the take of item &quot;%3&quot;</source>
+        <translation>「%1」的增強版音檔會取代題號「%3」的錄音「%2」</translation>
     </message>
     <message>
         <source>deepen band modulation: %1</source>

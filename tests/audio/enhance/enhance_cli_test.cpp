@@ -1,6 +1,7 @@
 // lemtaro-enhance run as a real process, and the band file names it writes.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -157,6 +158,12 @@ TEST_F(enhance_cli, writes_to_the_file_given_with_o_and_takes_the_settings) {
       expected_band(dir.path / "wav/S01_L_7.wav", {6, 2000, 7000, 2, 20, 50});
   EXPECT_EQ(got, with_settings);
   EXPECT_NE(got, expected_band(dir.path / "wav/S01_L_7.wav"));
+
+  // A band file is made again from its take: it may be written over.
+  r = enhance(dir.path, {"-o", "out/enhanced.wav", "wav/S01_L_7.wav"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(read_band(dir.path / "out/enhanced.wav", rate),
+            expected_band(dir.path / "wav/S01_L_7.wav"));
 }
 
 TEST_F(enhance_cli, help_prints_the_usage) {
@@ -232,8 +239,12 @@ TEST_F(enhance_cli, inputs_that_would_overwrite_a_take_or_each_other_are_refused
   fs::create_symlink("S02_L_1.wav", dir.path / "wav/S02_R_1_band.wav");
   write_take(dir.path / "wav/S02_R_1.wav", 22050, 0.3);
   write_take(dir.path / "old/S03_L_1_band.wav", 22050, 0.3);
-  const fs::path takes[] = {"wav/S01_L_7.wav", "wav/S01_L_7.0.wav", "wav/S01_R_7.wav",
-                            "wav/S02_L_1.wav", "wav/S02_R_1.wav",   "old/S03_L_1_band.wav"};
+  // Items 7 and 7_band: the band file of the one has the other's take's name.
+  write_take(dir.path / "wav/S04_L_7.wav", 22050, 0.3);
+  write_take(dir.path / "wav/S04_L_7_band.wav", 22050, 0.3);
+  const fs::path takes[] = {"wav/S01_L_7.wav", "wav/S01_L_7.0.wav",   "wav/S01_R_7.wav",
+                            "wav/S02_L_1.wav", "wav/S02_R_1.wav",     "old/S03_L_1_band.wav",
+                            "wav/S04_L_7.wav", "wav/S04_L_7_band.wav"};
 
   const refusal_case cases[] = {
       {"-o naming the take",
@@ -263,6 +274,18 @@ TEST_F(enhance_cli, inputs_that_would_overwrite_a_take_or_each_other_are_refused
        "",
        "the band file wav/S02_R_1_band.wav of wav/S02_R_1.wav would write over the take "
        "wav/S02_L_1.wav"},
+      {"-o naming another take",
+       {"-o", "wav/S01_R_7.wav", "wav/S01_L_7.wav"},
+       2,
+       "",
+       "nothing done: -o wav/S01_R_7.wav would write over a file that is not a band file (it may "
+       "be a take)"},
+      {"a take where the band file goes",
+       {"wav/S04_L_7.wav"},
+       2,
+       "",
+       "nothing done: the band file wav/S04_L_7_band.wav of wav/S04_L_7.wav would write over a "
+       "file that is not a band file (it may be a take)"},
       {"a band file named as a take",
        {"old/S03_L_1_band.wav"},
        0,
@@ -312,6 +335,48 @@ TEST_F(enhance_cli, a_folder_stands_for_the_takes_in_it_and_below_it_in_path_ord
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "lemtaro-enhance: nothing done: no takes in the folders given\n");
+}
+
+TEST_F(enhance_cli, what_cannot_be_read_has_a_line_each_and_exit_status_1) {
+  write_take(dir.path / "study/a/S01_L_1.wav", 22050, 0.3);
+  write_take(dir.path / "study/locked/S01_L_2.wav", 22050, 0.3);
+  write_take(dir.path / "study/z/S01_L_3.wav", 22050, 0.3);
+  write_take(dir.path / "study/z/S01_L_4.wav", 22050, 0.3);
+  const auto everyone = fs::perms::all;
+  for (const char* path : {"", "study", "study/a", "study/z"})
+    fs::permissions(dir.path / path, everyone);
+  for (const char* take : {"study/a/S01_L_1.wav", "study/z/S01_L_3.wav"})
+    fs::permissions(dir.path / take, fs::perms::owner_all | fs::perms::others_read);
+  fs::permissions(dir.path / "study/locked", fs::perms::owner_all);
+  fs::permissions(dir.path / "study/z/S01_L_4.wav", fs::perms::owner_read);
+
+  // File modes do not stop root: the tool then runs as the user "nobody".
+  std::vector<std::string> args = {LEMTARO_ENHANCE_BINARY, "study"};
+  if (geteuid() == 0)
+    args.insert(args.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  process_result r = run_process(args, dir.path);
+
+  EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "study/a/S01_L_1.wav -> study/a/S01_L_1_band.wav\n"
+            "study/z/S01_L_3.wav -> study/z/S01_L_3_band.wav\n");
+  EXPECT_EQ(r.err,
+            "lemtaro-enhance: cannot read the folder \"study/locked\": Permission denied\n"
+            "lemtaro-enhance: cannot read \"study/z/S01_L_4.wav\": Permission denied\n");
+}
+
+TEST_F(enhance_cli, many_jobs_on_one_take_need_no_more_memory_than_its_cores_do) {
+  // Within an address space of 1 GB a short take fits with a thread or two;
+  // with a thread for each of 1024 jobs its estimate would not.
+  write_take(dir.path / "wav/S01_L_1.wav", 22050, 0.5);
+  for (const char* jobs : {"2", "1024"}) {
+    process_result r = run_process({"/usr/bin/prlimit", "--as=1073741824", "--",
+                                    LEMTARO_ENHANCE_BINARY, "-j", jobs, "wav/S01_L_1.wav"},
+                                   dir.path);
+    EXPECT_EQ(r.exit_status, 0) << "-j " << jobs << ": " << r.err;
+    EXPECT_EQ(r.out, "wav/S01_L_1.wav -> wav/S01_L_1_band.wav\n") << "-j " << jobs;
+  }
 }
 
 TEST_F(enhance_cli, takes_done_side_by_side_are_reported_in_the_order_given) {
