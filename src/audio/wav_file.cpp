@@ -1,6 +1,7 @@
 #include "audio/wav_file.h"
 
 #include <sndfile.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,12 +37,17 @@ struct temp_beside {
   explicit temp_beside(const std::string& path) : target(path) {
     std::filesystem::path p(path);
     std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
-    name = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
+    // "~", not ".", before the random letters: a leftover of a killed write
+    // is no take (it is made again from what it was made of), and the
+    // recovery at start-up removes it instead of keeping it as one. The lock
+    // tells it a write still running.
+    name = (dir / ("." + p.filename().string() + "~XXXXXX")).string();
     fd = mkstemp(name.data());
     if (fd < 0) fail("cannot write", path, std::strerror(errno));
     // mkstemp makes the file private; a take gets the permissions any new
     // file of this user gets.
-    if (fchmod(fd, new_file_mode()) != 0) fail("cannot write", path, std::strerror(errno));
+    if (fchmod(fd, new_file_mode()) != 0 || flock(fd, LOCK_EX) != 0)
+      fail("cannot write", path, std::strerror(errno));
   }
   ~temp_beside() {
     if (fd >= 0) close(fd);

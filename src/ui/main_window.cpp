@@ -2,7 +2,11 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 namespace lemtaro {
 
@@ -29,6 +33,48 @@ void place_at(QWidget* widget, int x, int y) { widget->move(WINDOW_MARGIN + x, W
 
 int char_width(const QWidget* widget, int chars) {
   return chars * QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0'));
+}
+
+namespace {
+
+/// A label that draws its text shortened to its width, keeping text() whole
+/// for whatever reads or adds to the message.
+class status_label : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(),
+                          QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), status_line_shown(this), foregroundRole());
+  }
+};
+
+}  // namespace
+
+QLabel* make_status_line(QWidget* parent) { return new status_label(parent); }
+
+QString shortened_status(const QString& text, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) return metrics.elidedText(text, Qt::ElideMiddle, width);
+  // The file name begins after the blank, quote or colon before it.
+  static const QString before_a_name = QStringLiteral(" \"'「『（(：:");
+  qsizetype name_start = slash;
+  while (name_start > 0 && !before_a_name.contains(text[name_start - 1])) --name_start;
+  const QString head = text.left(name_start), tail = text.mid(name_start);
+  // The start keeps at least a quarter of the line, to say what happened.
+  const int head_width = std::max(width / 4, width - metrics.horizontalAdvance(tail));
+  const QString shown_head = metrics.elidedText(head, Qt::ElideRight, head_width);
+  return shown_head +
+         metrics.elidedText(tail, Qt::ElideLeft, width - metrics.horizontalAdvance(shown_head));
+}
+
+QString status_line_shown(const QLabel* status_line) {
+  return shortened_status(status_line->text(), status_line->fontMetrics(),
+                          status_line->contentsRect().width());
 }
 
 }  // namespace lemtaro

@@ -11,6 +11,7 @@
 #include "core/side.h"
 
 class QAction;
+class QFontMetrics;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -62,7 +63,8 @@ struct main_window {
   QAction* quit_entry = nullptr;             // Help
 
   // One line of plain words below the control row: failures, warnings and
-  // what a running take is doing.
+  // what a running take is doing. A message too long for it is shortened in
+  // the middle and shown whole in its tooltip (and always on standard error).
   QLabel* status_line = nullptr;
 
   // The input level while the microphone is open, above the recording
@@ -111,5 +113,18 @@ void place_at(QWidget* widget, int x, int y);
 /// Width in pixels of `chars` average characters of `widget`'s font, as a
 /// character-sized field or label requests, without padding.
 int char_width(const QWidget* widget, int chars);
+
+/// The status line: a label one line high whose text() is always the whole
+/// message, shown as status_line_shown() gives it.
+QLabel* make_status_line(QWidget* parent);
+
+/// `text` as it fits in `width` pixels of `metrics`: whole when it fits;
+/// else its start, "…", and its end from its last file name (the word with
+/// the last "/") on, so that the file a message names last (where a take
+/// went) stays readable; a file name too long even for that keeps its end.
+QString shortened_status(const QString& text, const QFontMetrics& metrics, int width);
+
+/// What the status line shows of its text now.
+QString status_line_shown(const QLabel* status_line);
 
 }  // namespace lemtaro
