@@ -80,6 +80,7 @@ void session_log::open_new_file(std::chrono::system_clock::time_point started) {
   std::string path;
   for (int attempt = 1; fd < 0; ++attempt) {
     path = stem + (attempt == 1 ? "" : "_" + std::to_string(attempt)) + ".csv";
+    if (path == path_) continue;  // a lost log's name is not given again
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) fail("cannot create the session log", path, errno);
   }

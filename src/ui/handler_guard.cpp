@@ -14,9 +14,7 @@ namespace lemtaro {
 
 void show_status(main_window& ui, const QString& text) {
   if (!ui.status_line) return;
-  ui.status_line->setText(text);
-  // A message the line shortens can be read whole by pointing at it.
-  ui.status_line->setToolTip(status_line_shown(ui.status_line) == text ? QString() : text);
+  show_status_text(ui.status_line, text);
   ui.status_line->repaint();
 }
 
