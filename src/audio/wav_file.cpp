@@ -55,12 +55,13 @@ struct temp_beside {
   }
   void commit() {
     if (fsync(fd) != 0) fail("cannot write", target, std::strerror(errno));
-    close(fd);
-    fd = -1;
+    // Renamed while still locked, so that it is never taken for a leftover.
     if (std::rename(name.c_str(), target.c_str()) != 0) {
       fail("cannot write", target, std::strerror(errno));
     }
     committed = true;
+    close(fd);
+    fd = -1;
   }
   std::string target, name;
   int fd = -1;
