@@ -105,9 +105,11 @@ QString status_lines(const QString& text, const QFontMetrics& metrics, int width
   const bool at_a_name = cut > 0;
   if (!at_a_name) cut = wrap_point(text, metrics, width);
   const QString first = text.left(cut).trimmed(), second = text.mid(cut);
-  // A line still too long loses its end, but a file name its start: its end
-  // says most.
-  return metrics.elidedText(first, Qt::ElideRight, width) + QLatin1Char('\n') +
+  // A line still too long is cut: before a file name in its middle, so that
+  // it keeps what happened and the words that lead to the name ("saved
+  // to"); a file name loses its start, as its end says most.
+  return metrics.elidedText(first, at_a_name ? Qt::ElideMiddle : Qt::ElideRight, width) +
+         QLatin1Char('\n') +
          metrics.elidedText(second, at_a_name ? Qt::ElideLeft : Qt::ElideRight, width);
 }
 

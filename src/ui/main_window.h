@@ -129,8 +129,8 @@ void show_status_text(QLabel* status_line, const QString& text);
 /// joined by "\n": one line when it fits; else two, the second beginning at
 /// its last file name (the word with the last "/"), so that the file a
 /// message names last (where a take went) reads whole, or at a blank where
-/// it names none. A line still too long loses its end, or a file name its
-/// start, to "…".
+/// it names none. A line still too long is cut with "…": the line before a
+/// file name in its middle, a file name at its start, other text at its end.
 QString status_lines(const QString& text, const QFontMetrics& metrics, int width);
 
 /// What the status line shows of its text now, as status_lines() gives it.

@@ -197,7 +197,7 @@ TEST(StatusLine, AMessageTooLongForOneLineGivesItsLastFileNameALineOfItsOwn) {
   EXPECT_EQ(status_lines(message, metrics, 10000), message);
   EXPECT_EQ(status_lines(message, metrics, width).split(QLatin1Char('\n')),
             (QStringList{metrics.elidedText(message.left(message.size() - path.size() - 1),
-                                            Qt::ElideRight, width),
+                                            Qt::ElideMiddle, width),
                          path}));
   // A file name too long even for a line keeps its end; text without one is
   // wrapped at a blank.

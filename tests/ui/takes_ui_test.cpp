@@ -284,6 +284,7 @@ TEST_F(TakesTest, ADiskFilledDuringTheTakeSendsTheCaptureToTheRescueFolder) {
   const QStringList shown = status_line_shown(ui().status_line).split(QLatin1Char('\n'));
   ASSERT_EQ(shown.size(), 2) << shown.join('|').toStdString();
   EXPECT_TRUE(shown[0].startsWith(QStringLiteral("錯誤：無法寫入"))) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].endsWith(QStringLiteral("錄音已改存到"))) << shown[0].toStdString();
   EXPECT_EQ(shown[1].toStdString(), rescued.string());
   EXPECT_EQ(ui().status_line->height(), 2 * ui().info_line->height());
   EXPECT_TRUE(ui().content->rect().contains(ui().status_line->geometry()));
