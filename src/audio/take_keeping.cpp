@@ -11,10 +11,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "audio/take_path.h"
 #include "core/session_log.h"
@@ -28,6 +33,13 @@ namespace {
   throw std::runtime_error(what + " \"" + path + "\": " + std::strerror(error));
 }
 
+struct descriptor_closer {
+  int fd;
+  ~descriptor_closer() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 /// Renames `from` to `to` unless `to` exists; false when it does.
 bool move_without_replacing(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -39,6 +51,19 @@ void make_folder(const std::string& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) throw std::runtime_error("cannot create \"" + folder + "\": " + error.message());
+}
+
+/// Makes `folder` when it is missing, and refuses it unless it is then a
+/// folder of its own: files moved into a link to a folder would land wherever
+/// the link leads.
+void make_own_folder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot create", folder, errno);
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0) fail("cannot create", folder, errno);
+  if (S_ISLNK(info.st_mode))
+    throw std::runtime_error("cannot use the folder \"" + folder + "\": it is a symbolic link");
+  if (!S_ISDIR(info.st_mode))
+    throw std::runtime_error("cannot use the folder \"" + folder + "\": it is not a folder");
 }
 
 std::string folder_of(const std::string& path) {
@@ -54,16 +79,35 @@ std::string stem_of(const std::string& path) {
   return name;
 }
 
-/// n when `file` is "<stem>_v<n>.wav" or "<stem>_v<n>_band.wav", else 0.
-unsigned long version_of(const std::string& file, const std::string& stem) {
-  const std::string prefix = stem + "_v";
-  if (file.compare(0, prefix.size(), prefix) != 0) return 0;
-  std::size_t at = prefix.size(), digits_end = at;
-  while (digits_end < file.size() && std::isdigit(static_cast<unsigned char>(file[digits_end])))
-    ++digits_end;
-  const std::string rest = file.substr(digits_end);
-  if (digits_end == at || (rest != ".wav" && rest != "_band.wav")) return 0;
-  return std::stoul(file.substr(at, digits_end - at));
+bool ends_with(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+/// Where the digits of n are in `name` when it ends in "_v<n>.wav" or
+/// "_v<n>_band.wav".
+std::optional<std::pair<std::size_t, std::size_t>> version_digits(const std::string& name) {
+  for (const std::string_view end : {std::string_view("_band.wav"), std::string_view(".wav")}) {
+    if (!ends_with(name, end)) continue;
+    const std::size_t digits_end = name.size() - end.size();
+    std::size_t digits_start = digits_end;
+    while (digits_start > 0 && std::isdigit(static_cast<unsigned char>(name[digits_start - 1])))
+      --digits_start;
+    if (digits_start < digits_end && digits_start >= 2 &&
+        name.compare(digits_start - 2, 2, "_v") == 0)
+      return std::pair{digits_start, digits_end};
+  }
+  return std::nullopt;
+}
+
+/// The version number `digits` spell; none when it is too large to count on
+/// from (the next version must fit as well).
+std::optional<unsigned long> version_number(std::string_view digits) {
+  unsigned long number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size() ||
+      number == std::numeric_limits<unsigned long>::max())
+    return std::nullopt;
+  return number;
 }
 
 /// Moves `from` to "<folder>/<stem><suffix>.wav", adding "_2", "_3", ... to
@@ -85,45 +129,96 @@ void put_little_endian_32(unsigned char* bytes, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-}  // namespace
+/// The "data" chunk of a WAV file: where its 8-byte header is, and the size
+/// of a frame from the "fmt " chunk before it.
+struct data_chunk {
+  std::uint64_t at = 0;
+  std::uint32_t block_align = 0;
+};
 
-bool repair_wav_lengths(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct closer {
-    int fd;
-    ~closer() { close(fd); }
-  } closing{fd};
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_size < 12 || info.st_size > 0xFFFFFFFFLL) return false;
-  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+/// The data chunk of the RIFF WAVE file open as `fd`, `size` bytes long;
+/// none when the file is no WAV file whose data chunk can be found.
+std::optional<data_chunk> find_data_chunk(int fd, std::uint64_t size) {
+  if (size < 12 || size > 0xFFFFFFFFULL) return std::nullopt;
   unsigned char riff[12];
   if (pread(fd, riff, 12, 0) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
       std::memcmp(riff + 8, "WAVE", 4) != 0)
-    return false;
-  // Walk the chunks up to "data"; its block size comes from "fmt ".
+    return std::nullopt;
   std::uint32_t block_align = 0;
   for (std::uint64_t at = 12; at + 8 <= size;) {
     unsigned char chunk[8];
-    if (pread(fd, chunk, 8, static_cast<off_t>(at)) != 8) return false;
+    if (pread(fd, chunk, 8, static_cast<off_t>(at)) != 8) return std::nullopt;
     const std::uint32_t length = little_endian_32(chunk + 4);
     if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= 16) {
       unsigned char format[16];
-      if (pread(fd, format, 16, static_cast<off_t>(at + 8)) != 16) return false;
+      if (pread(fd, format, 16, static_cast<off_t>(at + 8)) != 16) return std::nullopt;
       block_align = format[12] | format[13] << 8;
     }
     if (std::memcmp(chunk, "data", 4) == 0) {
-      if (block_align == 0) return false;
-      const std::uint64_t frames = (size - at - 8) / block_align;
-      const std::uint64_t data = frames * block_align;
-      put_little_endian_32(chunk + 4, static_cast<std::uint32_t>(data));
-      put_little_endian_32(riff + 4, static_cast<std::uint32_t>(at + 8 + data - 8));
-      return pwrite(fd, chunk, 8, static_cast<off_t>(at)) == 8 && pwrite(fd, riff, 12, 0) == 12 &&
-             ftruncate(fd, static_cast<off_t>(at + 8 + data)) == 0 && fsync(fd) == 0;
+      if (block_align == 0) return std::nullopt;
+      return data_chunk{at, block_align};
     }
     at += 8 + length + (length & 1);
   }
-  return false;
+  return std::nullopt;
+}
+
+std::uint64_t file_size(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+/// The whole frames the WAV file open as `fd` holds, whatever its header
+/// says; none when that cannot be told. An empty file holds none.
+std::optional<std::uint64_t> frames_held(int fd) {
+  const std::uint64_t size = file_size(fd);
+  if (size == 0) return 0;
+  const std::optional<data_chunk> data = find_data_chunk(fd, size);
+  if (!data) return std::nullopt;
+  return (size - data->at - 8) / data->block_align;
+}
+
+/// repair_wav_lengths on the file open for writing as `fd`.
+bool repair_lengths(int fd) {
+  const std::uint64_t size = file_size(fd);
+  const std::optional<data_chunk> data = find_data_chunk(fd, size);
+  if (!data) return false;
+  const std::uint64_t bytes = (size - data->at - 8) / data->block_align * data->block_align;
+  unsigned char chunk[8] = {'d', 'a', 't', 'a'};
+  put_little_endian_32(chunk + 4, static_cast<std::uint32_t>(bytes));
+  unsigned char riff_length[4];
+  put_little_endian_32(riff_length, static_cast<std::uint32_t>(data->at + 8 + bytes - 8));
+  return pwrite(fd, chunk, 8, static_cast<off_t>(data->at)) == 8 &&
+         pwrite(fd, riff_length, 4, 4) == 4 &&
+         ftruncate(fd, static_cast<off_t>(data->at + 8 + bytes)) == 0 && fsync(fd) == 0;
+}
+
+/// Moves `file` into "recovered/" beside `take_path` as "<name>_<time>.wav".
+std::string move_into_recovered(const std::string& file, const std::string& take_path,
+                                std::chrono::system_clock::time_point when) {
+  const std::string recovered = folder_of(take_path) + "/recovered";
+  make_own_folder(recovered);
+  return move_to_free_name(file, recovered, stem_of(take_path) + "_" + file_time_text(when));
+}
+
+bool is_temporary_name(const std::string& name, char before_letters) {
+  // "." + at least one character + ".wav" + before_letters + XXXXXX
+  if (name.size() < 1 + 1 + 4 + 1 + 6 || name[0] != '.') return false;
+  const std::size_t suffix = name.size() - 7;
+  if (name[suffix] != before_letters || name.compare(suffix - 4, 4, ".wav") != 0) return false;
+  return std::all_of(name.begin() + suffix + 1, name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+bool repair_wav_lengths(const std::string& path) {
+  // Neither through a link nor stuck on a pipe.
+  const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  descriptor_closer closing{fd};
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && repair_lengths(fd);
 }
 
 std::vector<moved_file> keep_earlier_version(const std::string& take_path) {
@@ -131,15 +226,20 @@ std::vector<moved_file> keep_earlier_version(const std::string& take_path) {
   struct stat info {};
   if (lstat(take_path.c_str(), &info) != 0) return moved;
   const std::string earlier = folder_of(take_path) + "/earlier";
-  if (mkdir(earlier.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot create", earlier, errno);
+  make_own_folder(earlier);
   const std::string stem = stem_of(take_path);
   // The highest version kept so far, from one pass over the folder (plain
   // readdir: a record press waits for this).
   unsigned long version = 0;
   if (DIR* folder = opendir(earlier.c_str())) {
     while (const dirent* entry = readdir(folder)) {
-      if (std::strncmp(entry->d_name, stem.c_str(), stem.size()) == 0)
-        version = std::max(version, version_of(entry->d_name, stem));
+      const std::string name = entry->d_name;
+      if (name.compare(0, stem.size(), stem) != 0) continue;
+      const auto digits = version_digits(name);
+      if (!digits || digits->first != stem.size() + 2) continue;
+      const auto number = version_number(
+          std::string_view(name).substr(digits->first, digits->second - digits->first));
+      if (number) version = std::max(version, *number);
     }
     closedir(folder);
   }
@@ -159,6 +259,23 @@ std::vector<moved_file> keep_earlier_version(const std::string& take_path) {
     break;
   }
   return moved;
+}
+
+std::vector<std::string> unreadable_version_names(const std::string& take_folder) {
+  std::vector<std::string> unreadable;
+  const std::string earlier = take_folder + "/earlier";
+  DIR* folder = opendir(earlier.c_str());
+  if (!folder) return unreadable;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    const auto digits = version_digits(name);
+    if (digits && !version_number(
+                      std::string_view(name).substr(digits->first, digits->second - digits->first)))
+      unreadable.push_back(earlier + "/" + name);
+  }
+  closedir(folder);
+  std::sort(unreadable.begin(), unreadable.end());
+  return unreadable;
 }
 
 void check_room(const std::string& folder, std::uint64_t bytes) {
@@ -182,61 +299,91 @@ void sync_folder(const std::string& folder) {
   if (synced != 0) fail("cannot sync the folder", folder, error);
 }
 
-bool is_temporary_take_name(const std::string& name) {
-  // "." + at least one character + ".wav" + "." + XXXXXX
-  if (name.size() < 1 + 1 + 4 + 1 + 6 || name[0] != '.') return false;
-  const std::size_t suffix = name.size() - 7;
-  if (name[suffix] != '.' || name.compare(suffix - 4, 4, ".wav") != 0) return false;
-  return std::all_of(name.begin() + suffix + 1, name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
+bool is_temporary_take_name(const std::string& name) { return is_temporary_name(name, '.'); }
 
-std::vector<moved_file> recover_temporary_takes(const std::string& take_folder) {
-  std::vector<moved_file> moved;
-  std::error_code error;
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(take_folder, error)) {
-    if (entry.is_regular_file(error) && is_temporary_take_name(entry.path().filename().string()))
-      found.push_back(entry.path());
+bool is_temporary_band_name(const std::string& name) { return is_temporary_name(name, '~'); }
+
+recovery_report recover_temporary_takes(const std::string& take_folder) {
+  recovery_report report;
+  std::vector<std::string> names;
+  if (DIR* folder = opendir(take_folder.c_str())) {
+    while (const dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (is_temporary_take_name(name) || is_temporary_band_name(name)) names.push_back(name);
+    }
+    closedir(folder);
+  } else if (errno != ENOENT) {
+    report.failures.push_back("cannot read the folder \"" + take_folder +
+                              "\": " + std::strerror(errno));
   }
-  std::sort(found.begin(), found.end());
-  for (const fs::path& temporary : found) {
-    const std::string from = temporary.string();
-    // A running program holds a lock on the take it is capturing.
-    const int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info {};
-    const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &info) != 0;
-    if (busy) {
-      close(fd);
+  std::sort(names.begin(), names.end());
+
+  bool changed_folder = false;
+  for (const std::string& name : names) {
+    const std::string path = take_folder + "/" + name;
+    struct stat seen {};
+    if (lstat(path.c_str(), &seen) != 0) continue;  // gone meanwhile
+    if (S_ISLNK(seen.st_mode)) {
+      report.links.push_back(path);
       continue;
     }
-    const std::string inner = temporary.filename().string().substr(1);
-    const std::string name = inner.substr(0, inner.size() - 7);  // "<name>.wav"
-    const auto changed = std::chrono::system_clock::from_time_t(info.st_mtime);
-    try {
-      moved.push_back({from, move_to_recovered(from, take_folder + "/" + name, changed)});
-    } catch (...) {
-      close(fd);
-      throw;
+    if (!S_ISREG(seen.st_mode)) {
+      report.not_regular.push_back(path);
+      continue;
     }
-    close(fd);
+    // What is opened is the regular file just seen, never a link or a pipe
+    // put in its place since.
+    const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP) {
+        report.links.push_back(path);
+      } else {
+        report.failures.push_back("cannot read \"" + path + "\": " + std::strerror(errno));
+      }
+      continue;
+    }
+    descriptor_closer closing{fd};
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)
+      continue;  // replaced meanwhile: the next start looks again
+    // A running program holds a lock on a file it is writing.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+
+    const bool band = is_temporary_band_name(name);
+    if (band || frames_held(fd) == std::optional<std::uint64_t>(0)) {
+      // A band file is made again from its take; an empty take holds nothing.
+      if (unlink(path.c_str()) != 0) {
+        report.failures.push_back("cannot remove \"" + path + "\": " + std::strerror(errno));
+        continue;
+      }
+      (band ? report.band_files : report.empty_takes).push_back(path);
+      changed_folder = true;
+      continue;
+    }
+    const std::string take_name = name.substr(1, name.size() - 8);  // "<name>.wav"
+    const auto changed = std::chrono::system_clock::from_time_t(opened.st_mtime);
+    repair_lengths(fd);
+    try {
+      report.recovered.push_back(
+          {path, move_into_recovered(path, take_folder + "/" + take_name, changed)});
+      changed_folder = true;
+    } catch (const std::exception& failure) {
+      report.failures.push_back(failure.what());
+    }
   }
-  if (!moved.empty()) {
-    sync_folder(take_folder + "/recovered");
-    sync_folder(take_folder);
+  try {
+    if (!report.recovered.empty()) sync_folder(take_folder + "/recovered");
+    if (changed_folder) sync_folder(take_folder);
+  } catch (const std::exception& failure) {
+    report.failures.push_back(failure.what());
   }
-  return moved;
+  return report;
 }
 
 std::string move_to_recovered(const std::string& file, const std::string& take_path,
                               std::chrono::system_clock::time_point when) {
-  const std::string recovered = folder_of(take_path) + "/recovered";
-  make_folder(recovered);
-  const std::string to =
-      move_to_free_name(file, recovered, stem_of(take_path) + "_" + file_time_text(when));
-  repair_wav_lengths(to);
-  return to;
+  repair_wav_lengths(file);
+  return move_into_recovered(file, take_path, when);
 }
 
 std::string rescue_capture(const std::string& rescue_folder, const std::string& take_path,

@@ -1,6 +1,8 @@
 #include "audio/take_recording.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,9 +142,19 @@ std::vector<moved_file> take_recording::commit(std::size_t frames) {
   if (sf_error(file_) != SF_ERR_NO_ERROR) refuse(sf_strerror(file_));
   close_file();
   if (fsync(fd_) != 0) refuse(std::strerror(errno));
-  std::vector<moved_file> kept = keep_earlier_version(plan_.path);
-  kept_earlier_ = !kept.empty();
-  if (std::rename(temporary_.c_str(), plan_.path.c_str()) != 0) refuse(std::strerror(errno));
+  // A file that reaches the take's name between moving the earlier take
+  // aside and the rename is moved aside in turn, never replaced.
+  std::vector<moved_file> kept;
+  for (int attempt = 1;; ++attempt) {
+    for (moved_file& moved : keep_earlier_version(plan_.path)) kept.push_back(std::move(moved));
+    kept_earlier_ = !kept.empty();
+    if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, plan_.path.c_str(), RENAME_NOREPLACE) ==
+        0)
+      break;
+    // A file system that cannot refuse to replace gets a plain rename.
+    if (errno == EINVAL && std::rename(temporary_.c_str(), plan_.path.c_str()) == 0) break;
+    if (errno != EEXIST || attempt == 3) refuse(std::strerror(errno));
+  }
   committed_ = true;
   close(fd_);  // releases the lock, now that the file has its name
   fd_ = -1;

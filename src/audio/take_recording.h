@@ -53,8 +53,8 @@ class take_recording {
 
   /// Finishes the file, which must hold `frames` frames, and syncs it, moves
   /// an earlier take at the path aside (keep_earlier_version) and renames the
-  /// file into place. Returns what was moved aside. Throws naming the take
-  /// when anything fails; the temporary file then stays.
+  /// file into place without replacing anything. Returns what was moved aside. Throws naming the
+  /// take when anything fails; the temporary file then stays.
   std::vector<moved_file> commit(std::size_t frames);
 
   /// After commit: syncs the folders the renames changed (the take's, and

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,12 +43,17 @@ struct temp_beside {
   explicit temp_beside(const std::string& path) : target(path) {
     std::filesystem::path p(path);
     std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
-    name = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
+    // "~", not ".", before the random letters: a leftover of a killed write
+    // is no take (it is made again from what it was made of), and the
+    // recovery at start-up removes it instead of keeping it as one. The lock
+    // tells it a write still running.
+    name = (dir / ("." + p.filename().string() + "~XXXXXX")).string();
     fd = mkstemp(name.data());
     if (fd < 0) fail("cannot write", path, std::strerror(errno));
     // mkstemp makes the file private; a take gets the permissions any new
     // file of this user gets.
-    if (fchmod(fd, new_file_mode()) != 0) fail("cannot write", path, std::strerror(errno));
+    if (fchmod(fd, new_file_mode()) != 0 || flock(fd, LOCK_EX) != 0)
+      fail("cannot write", path, std::strerror(errno));
   }
   ~temp_beside() {
     if (fd >= 0) close(fd);
@@ -55,12 +61,13 @@ struct temp_beside {
   }
   void commit() {
     if (fsync(fd) != 0) fail("cannot write", target, std::strerror(errno));
-    close(fd);
-    fd = -1;
+    // Renamed while still locked, so that it is never taken for a leftover.
     if (std::rename(name.c_str(), target.c_str()) != 0) {
       fail("cannot write", target, std::strerror(errno));
     }
     committed = true;
+    close(fd);
+    fd = -1;
   }
   std::string target, name;
   int fd = -1;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace lemtaro {
 namespace {
@@ -61,8 +62,13 @@ std::string csv_field(const std::string& field) {
 }
 
 session_log::session_log(const std::string& take_folder,
-                         std::chrono::system_clock::time_point started) {
-  const std::string folder = take_folder + "/sessions";
+                         std::chrono::system_clock::time_point started)
+    : take_folder_(take_folder) {
+  open_new_file(started);
+}
+
+void session_log::open_new_file(std::chrono::system_clock::time_point started) {
+  const std::string folder = take_folder_ + "/sessions";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -70,11 +76,17 @@ session_log::session_log(const std::string& take_folder,
                              "\": " + error.message());
   }
   const std::string stem = folder + "/" + file_time_text(started);
-  for (int attempt = 1; fd_ < 0; ++attempt) {
-    path_ = stem + (attempt == 1 ? "" : "_" + std::to_string(attempt)) + ".csv";
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) fail("cannot create the session log", path_, errno);
+  int fd = -1;
+  std::string path;
+  for (int attempt = 1; fd < 0; ++attempt) {
+    path = stem + (attempt == 1 ? "" : "_" + std::to_string(attempt)) + ".csv";
+    if (path == path_) continue;  // a lost log's name is not given again
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) fail("cannot create the session log", path, errno);
   }
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  path_ = path;
   // The new name must survive a crash too.
   if (int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     fsync(dir);
@@ -90,7 +102,26 @@ session_log::~session_log() {
   if (fd_ >= 0) close(fd_);
 }
 
-void session_log::write(const session_row& row) {
+bool session_log::file_is_in_place() const {
+  struct stat opened {
+  }, named{};
+  if (fstat(fd_, &opened) != 0) return true;  // nothing to tell by
+  if (opened.st_nlink == 0) return false;     // deleted, alone or with its folder
+  if (stat(path_.c_str(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+std::string session_log::path() const {
+  const std::lock_guard lock(mutex_);
+  return path_;
+}
+
+std::vector<std::pair<std::string, std::string>> session_log::take_lost_files() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(lost_, {});
+}
+
+std::string session_log::line_of(const session_row& row) const {
   const std::string fields[] = {local_time_text(std::chrono::system_clock::now()),
                                 row.event,
                                 row.subject,
@@ -113,7 +144,30 @@ void session_log::write(const session_row& row) {
   static_assert(std::size(fields) == SESSION_LOG_COLUMNS.size());
   std::string line;
   for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(field);
-  append_line(line);
+  return line;
+}
+
+void session_log::write(const session_row& row) {
+  const std::lock_guard lock(mutex_);
+  if (!file_is_in_place()) {
+    // Rows written on into a deleted file would vanish with it without a
+    // word: the log goes on in a new file, where the takes now go.
+    const std::string lost = path_;
+    open_new_file(std::chrono::system_clock::now());
+    session_row continued;
+    continued.event = "continued";
+    continued.subject = row.subject;
+    continued.list = row.list;
+    continued.list_sha256 = row.list_sha256;
+    continued.seed = row.seed;
+    continued.shown = row.shown;
+    continued.file = lost;
+    continued.detail = "the session log " + lost +
+                       " was deleted or moved while the program ran; the log goes on here";
+    append_line(line_of(continued));
+    lost_.emplace_back(lost, path_);
+  }
+  append_line(line_of(row));
 }
 
 void session_log::append_line(const std::string& line) {

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lemtaro {
 
@@ -20,7 +23,8 @@ inline constexpr std::array<const char*, 19> SESSION_LOG_COLUMNS{
 /// One row; every field is text, empty when it does not apply. The time is
 /// filled in when the row is written.
 struct session_row {
-  std::string event;  // start, list, next, take, replaced, recovered, enhanced, setting, error, end
+  std::string event;  // start, list, next, take, replaced, recovered, removed, ignored,
+                      // enhanced, setting, error, continued, end
   std::string subject, list, list_sha256, seed, shown, itemno, side, file, rate, sample_type,
       seconds, peak_dbfs, detail;
   std::string onset_ms, offset_ms;  // take: where the answer starts and ends, from its first sample
@@ -41,6 +45,7 @@ std::string file_time_text(std::chrono::system_clock::time_point when);
 std::string csv_field(const std::string& field);
 
 /// An open session log. Each write appends one line and syncs it to disk.
+/// Safe to write from one thread while another asks for lost files.
 class session_log {
  public:
   /// Creates "<take_folder>/sessions/<date>T<time>.csv" for a run started at
@@ -53,16 +58,30 @@ class session_log {
   session_log& operator=(const session_log&) = delete;
 
   /// Appends `row` stamped with the time now, then flushes and syncs the
-  /// file. Throws naming the file when the row cannot be written whole.
+  /// file. When the log's file has gone from its place since the last row
+  /// (deleted, or its folder removed or renamed), the row goes into a new log
+  /// begun as the constructor does, the folders made again, whose first row,
+  /// "continued", names the lost file (take_lost_files() tells of it). Throws
+  /// naming the file when the row cannot be written whole.
   void write(const session_row& row);
 
   /// The log's path, "<take_folder>/sessions/<name>.csv".
-  const std::string& path() const { return path_; }
+  std::string path() const;
+
+  /// The log files found lost since this was last asked, each with the file
+  /// the log went on in; oldest first.
+  std::vector<std::pair<std::string, std::string>> take_lost_files();
 
  private:
+  void open_new_file(std::chrono::system_clock::time_point started);
+  bool file_is_in_place() const;
   void append_line(const std::string& line);
-  std::string path_;
+  std::string line_of(const session_row& row) const;
+
+  mutable std::mutex mutex_;
+  std::string take_folder_, path_;
   int fd_ = -1;
+  std::vector<std::pair<std::string, std::string>> lost_;
 };
 
 }  // namespace lemtaro

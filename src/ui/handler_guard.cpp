@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 #include "ui/main_window.h"
 #include "ui/messages.h"
@@ -13,7 +14,7 @@ namespace lemtaro {
 
 void show_status(main_window& ui, const QString& text) {
   if (!ui.status_line) return;
-  ui.status_line->setText(text);
+  show_status_text(ui.status_line, text);
   ui.status_line->repaint();
 }
 
@@ -49,6 +50,14 @@ void run_handler(main_window& ui, const std::function<void()>& handler) {
     handler();
   } catch (const failure_with_notes& failure) {
     report(ui, failure.what(), failure.shown());
+  } catch (const std::logic_error& failure) {
+    // The standard library's own checks say little more than a function's
+    // name ("stoul", "map::at"): the examiner is told it is the program's
+    // fault, not a step to mend. The program's own such messages stand.
+    const std::string what = failure.what();
+    report(ui, examiner_text(what) != QString::fromStdString(what)
+                   ? what
+                   : "the program failed unexpectedly (" + what + "); please report this");
   } catch (const std::exception& failure) {
     report(ui, failure.what());
   } catch (...) {

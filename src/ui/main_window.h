@@ -11,6 +11,8 @@
 #include "core/side.h"
 
 class QAction;
+class QFontMetrics;
+class QRect;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -62,7 +64,9 @@ struct main_window {
   QAction* quit_entry = nullptr;             // Help
 
   // One line of plain words below the control row: failures, warnings and
-  // what a running take is doing.
+  // what a running take is doing. A message too long for it takes a second
+  // line, over the info line, while it shows (and is always on standard
+  // error).
   QLabel* status_line = nullptr;
 
   // The input level while the microphone is open, above the recording
@@ -111,5 +115,25 @@ void place_at(QWidget* widget, int x, int y);
 /// Width in pixels of `chars` average characters of `widget`'s font, as a
 /// character-sized field or label requests, without padding.
 int char_width(const QWidget* widget, int chars);
+
+/// The status line, placed at `one_line`: a label whose text() is always the
+/// whole message, shown as status_line_shown() gives it, one line high or,
+/// for a message too long for one, two lines over what lies below it.
+QLabel* make_status_line(QWidget* parent, const QRect& one_line);
+
+/// Puts `text` in the status line, one line high or two as it needs, with
+/// the whole text in its tooltip when it has to be shortened.
+void show_status_text(QLabel* status_line, const QString& text);
+
+/// `text` as it shows in lines of `width` pixels of `metrics`, the lines
+/// joined by "\n": one line when it fits; else two, the second beginning at
+/// its last file name (the word with the last "/"), so that the file a
+/// message names last (where a take went) reads whole, or at a blank where
+/// it names none. A line still too long is cut with "…": the line before a
+/// file name in its middle, a file name at its start, other text at its end.
+QString status_lines(const QString& text, const QFontMetrics& metrics, int width);
+
+/// What the status line shows of its text now, as status_lines() gives it.
+QString status_line_shown(const QLabel* status_line);
 
 }  // namespace lemtaro

@@ -138,6 +138,10 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "cannot move \"%1\" to \"%2\": %3"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot create \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot sync the folder \"%1\": %2"),
+    QT_TRANSLATE_NOOP("lemtaro", "cannot use the folder \"%1\": it is a symbolic link"),
+    QT_TRANSLATE_NOOP("lemtaro", "cannot use the folder \"%1\": it is not a folder"),
+    QT_TRANSLATE_NOOP("lemtaro", "cannot read the folder \"%1\": %2"),
+    QT_TRANSLATE_NOOP("lemtaro", "cannot remove \"%1\": %2"),
     // The session log.
     QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log folder \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log \"%1\": %2"),
@@ -183,6 +187,7 @@ const char* const KNOWN_MESSAGES[] = {
                       "cannot open the manual \"%1\": the desktop has no program to show it "
                       "(xdg-open)"),
     QT_TRANSLATE_NOOP("lemtaro", "std::bad_alloc"),
+    QT_TRANSLATE_NOOP("lemtaro", "the program failed unexpectedly (%1); please report this"),
     QT_TRANSLATE_NOOP("lemtaro", "unknown failure"),
 };
 

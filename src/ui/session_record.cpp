@@ -34,6 +34,95 @@ void show_info(const run_state& state, main_window& ui) {
   if (ui.info_line) ui.info_line->setText(info_text(state));
 }
 
+/// `source` (marked for translation where it is written) filled in with
+/// `args`: in English on standard error, in the examiner's words after what
+/// the status line says already.
+template <typename... Args>
+void tell(main_window& ui, const char* source, const Args&... args) {
+  std::cerr << "lemtaro: " << QString::fromUtf8(source).arg(args...).toStdString() << std::endl;
+  add_to_status(ui, QCoreApplication::translate("lemtaro", source).arg(args...));
+}
+
+void report_failure(main_window& ui, const std::string& what) {
+  std::cerr << "lemtaro: " << what << std::endl;
+  add_to_status(ui, QStringLiteral("錯誤：") + examiner_text(what));
+}
+
+/// Says that the session log went on in a new file, once for each file lost.
+void tell_lost_logs(run_state& state, main_window& ui) {
+  if (!state.log) return;
+  for (const auto& [lost, now] : state.log->take_lost_files()) {
+    tell(ui,
+         QT_TRANSLATE_NOOP("lemtaro", "The session log %1 was deleted or moved; it goes on in %2"),
+         QString::fromStdString(lost), QString::fromStdString(now));
+  }
+}
+
+/// Says what the recovery at start-up did and left alone, and what of
+/// "earlier/" it cannot number; returns the log's rows for it.
+std::vector<session_row> tell_recovery(const recovery_report& report,
+                                       const std::vector<std::string>& unreadable_versions,
+                                       main_window& ui) {
+  std::vector<session_row> rows;
+  auto row = [&](const char* event, const std::string& file, const std::string& detail) {
+    session_row r;
+    r.event = event;
+    r.file = file;
+    r.detail = detail;
+    rows.push_back(r);
+  };
+  for (const std::string& failure : report.failures) {
+    report_failure(ui, failure);
+    row("error", "", failure);
+  }
+  for (const moved_file& file : report.recovered) {
+    tell(ui, QT_TRANSLATE_NOOP("lemtaro", "Recovered a take left by an interrupted run: %1"),
+         QString::fromStdString(file.to));
+    row("recovered", file.to, "left by an interrupted run as " + file.from);
+  }
+  for (const std::string& file : report.empty_takes) {
+    tell(ui,
+         QT_TRANSLATE_NOOP("lemtaro",
+                           "Removed an empty take left by an interrupted run (no sound reached "
+                           "it): %1"),
+         QString::fromStdString(file));
+    row("removed", file, "an empty take left by an interrupted run: no sound reached it");
+  }
+  for (const std::string& file : report.band_files) {
+    tell(ui,
+         QT_TRANSLATE_NOOP("lemtaro",
+                           "Removed a band file left unfinished by an interrupted run (it is "
+                           "made again from its take): %1"),
+         QString::fromStdString(file));
+    row("removed", file, "a band file left unfinished by an interrupted run");
+  }
+  for (const std::string& file : report.links) {
+    tell(ui,
+         QT_TRANSLATE_NOOP("lemtaro",
+                           "Left alone %1: it is named like an unfinished take but is a symbolic "
+                           "link"),
+         QString::fromStdString(file));
+    row("ignored", file, "named like an unfinished take but a symbolic link; left alone");
+  }
+  for (const std::string& file : report.not_regular) {
+    tell(ui,
+         QT_TRANSLATE_NOOP("lemtaro",
+                           "Left alone %1: it is named like an unfinished take but is not a "
+                           "regular file"),
+         QString::fromStdString(file));
+    row("ignored", file, "named like an unfinished take but not a regular file; left alone");
+  }
+  for (const std::string& file : unreadable_versions) {
+    tell(ui,
+         QT_TRANSLATE_NOOP("lemtaro",
+                           "The version number of %1 is too large to count on from; it is left "
+                           "out of the numbering"),
+         QString::fromStdString(file));
+    row("ignored", file, "version number too large to count on from; left out of the numbering");
+  }
+  return rows;
+}
+
 }  // namespace
 
 QString info_text(const run_state& state) {
@@ -76,28 +165,16 @@ void log_event(run_state& state, main_window& ui, session_row row) {
   } catch (const std::exception& failure) {
     report_log_failure(ui, failure.what());
   }
+  tell_lost_logs(state, ui);
 }
 
 void open_session_record(run_state& state, main_window& ui) {
-  std::vector<moved_file> recovered;
-  try {
-    recovered = recover_temporary_takes(state.take_folder);
-  } catch (const std::exception& failure) {
-    std::cerr << "lemtaro: " << failure.what() << std::endl;
-    add_to_status(ui, QStringLiteral("錯誤：") + examiner_text(failure.what()));
-  }
-  for (const moved_file& file : recovered) {
-    const char* said =
-        QT_TRANSLATE_NOOP("lemtaro", "Recovered a take left by an interrupted run: %1");
-    const QString where = QString::fromStdString(file.to);
-    std::cerr << "lemtaro: " << QString::fromUtf8(said).arg(where).toStdString() << std::endl;
-    add_to_status(ui, QCoreApplication::translate("lemtaro", said).arg(where));
-  }
+  const std::vector<session_row> found = tell_recovery(
+      recover_temporary_takes(state.take_folder), unreadable_version_names(state.take_folder), ui);
   try {
     state.log = std::make_shared<session_log>(state.take_folder, std::chrono::system_clock::now());
   } catch (const std::exception& failure) {
-    std::cerr << "lemtaro: " << failure.what() << std::endl;
-    add_to_status(ui, QStringLiteral("錯誤：") + examiner_text(failure.what()));
+    report_failure(ui, failure.what());
   }
   session_row start;
   start.event = "start";
@@ -105,13 +182,7 @@ void open_session_record(run_state& state, main_window& ui) {
   start.detail = "working folder " + QDir::currentPath().toStdString() + "; " +
                  std::to_string(state.list_pairs) + " pairs in the list";
   log_event(state, ui, start);
-  for (const moved_file& file : recovered) {
-    session_row row;
-    row.event = "recovered";
-    row.file = file.to;
-    row.detail = "left by an interrupted run as " + file.from;
-    log_event(state, ui, row);
-  }
+  for (const session_row& row : found) log_event(state, ui, row);
   state.settings_logged = settings_of(state);
   show_info(state, ui);
 }
@@ -139,6 +210,9 @@ void note_settings(run_state& state, main_window& ui) {
     log_event(state, ui, row);
   }
   was = now;
+  // Rows written on another thread (a take's, while it plays back) may
+  // have found the log's file gone.
+  tell_lost_logs(state, ui);
   show_info(state, ui);
 }
 

@@ -14,16 +14,20 @@ struct run_state;
 struct main_window;
 
 /// The last step of start-up: temporary takes left by a crash are moved to
-/// "<take folder>/recovered/" (said in the status line and on standard
-/// error), the session log is created with its "start" row and a
-/// "recovered" row per file, and the info line is filled. A failure here is
-/// reported the same way and the run goes on without a log.
+/// "<take folder>/recovered/", empty ones and unfinished band files removed,
+/// links and other files so named left alone, and names in "earlier/" whose
+/// version cannot be counted on from pointed out, each said in the status
+/// line and on standard error; the session log is created with its "start"
+/// row and a row for each of those ("recovered", "removed", "ignored",
+/// "error"), and the info line is filled. A failure here is reported the same
+/// way and the run goes on without a log.
 void open_session_record(run_state& state, main_window& ui);
 
 /// Writes `row` to the session log, filling in the run's context where the
 /// row leaves it empty: subject, list, its SHA-256, seed, pairs shown, rate
 /// and sample type. A row that cannot be written is reported on standard
-/// error and in the status line; the run goes on.
+/// error and in the status line; the run goes on. So is a log that went on
+/// in a new file because its own was deleted.
 void log_event(run_state& state, main_window& ui, session_row row);
 
 /// `row` with the run's context filled in as log_event() does, for writing
@@ -34,8 +38,9 @@ session_row in_context(const run_state& state, session_row row);
 void report_log_failure(main_window& ui, const std::string& what);
 
 /// Run after every handler: a "setting" row for each setting changed since
-/// it was last logged, a "list" row when another list was loaded, and the
-/// info line brought up to date.
+/// it was last logged, a "list" row when another list was loaded, a log that
+/// went on in a new file said in the status line, and the info line brought
+/// up to date.
 void note_settings(run_state& state, main_window& ui);
 
 /// The info line: subject number, rate and sample type, and

@@ -237,10 +237,10 @@ void start_up(run_state& state, main_window& ui) {
   // so the lines keep close to the buttons (both stay on a 1366x768 screen).
   const int below_row = WINDOW_MARGIN + row_y + 100 + 2;
   const int line_height = 22;
-  ui.status_line = new QLabel(ui.content);
+  ui.status_line = make_status_line(
+      ui.content,
+      QRect(WINDOW_MARGIN, below_row, state.window_width - 2 * WINDOW_MARGIN, line_height));
   ui.status_line->setObjectName(QStringLiteral("status_line"));
-  ui.status_line->setGeometry(WINDOW_MARGIN, below_row, state.window_width - 2 * WINDOW_MARGIN,
-                              line_height);
   ui.status_line->setStyleSheet(QStringLiteral("QLabel { color: #7a1010; }"));
   ui.status_line->setFont(ariel_font(12));
   ui.info_line = new QLabel(ui.content);

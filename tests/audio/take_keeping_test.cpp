@@ -3,12 +3,20 @@
 #include "audio/take_keeping.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
+#include "audio/take_recording.h"
 #include "audio/wav_bytes.h"
 #include "core/session_log.h"
 #include "support/fake_audio.h"
@@ -50,6 +58,14 @@ TEST(KeepEarlierVersion, MovesTheTakeAndItsBandFileToTheNextFreeVersion) {
        {{"S1_L_3.wav", "earlier/S1_L_3_v5.wav"},
         {"earlier/S1_L_3_v1.wav", "earlier/S1_L_3_v1.wav"},
         {"earlier/S1_L_33_v7.wav", "earlier/S1_L_33_v7.wav"}}},
+      // A number no count can go on from is left out, not a failure.
+      {"a version number too large to read",
+       {"S1_L_3.wav", "earlier/S1_L_3_v2.wav", "earlier/S1_L_3_v99999999999999999999999.wav",
+        "earlier/S1_L_3_v18446744073709551615_band.wav"},
+       "S1_L_3.wav",
+       {{"S1_L_3.wav", "earlier/S1_L_3_v3.wav"},
+        {"earlier/S1_L_3_v99999999999999999999999.wav",
+         "earlier/S1_L_3_v99999999999999999999999.wav"}}},
       // A dot in the item number cuts the band name early; no dot is added.
       {"real item number",
        {"S1_R_3.5.wav", "S1_R_3_band.wav"},
@@ -75,11 +91,40 @@ TEST(KeepEarlierVersion, MovesTheTakeAndItsBandFileToTheNextFreeVersion) {
   }
 }
 
+TEST(UnreadableVersionNames, NamesOnlyVersionsNoCountCanGoOnFrom) {
+  temp_dir dir;
+  for (const char* name : {"S1_L_3_v99999999999999999999999.wav", "S1_L_3_v2.wav",
+                           "S1_L_3_v18446744073709551615_band.wav", "S1_L_3_v9x.wav",
+                           "S1_L_3_v18446744073709551614.wav", "notes.txt"})
+    write_file(dir.path / "earlier" / name, "bytes");
+  const std::string earlier = (dir.path / "earlier").string();
+  EXPECT_EQ(unreadable_version_names(dir.path.string()),
+            (std::vector<std::string>{earlier + "/S1_L_3_v18446744073709551615_band.wav",
+                                      earlier + "/S1_L_3_v99999999999999999999999.wav"}));
+  EXPECT_TRUE(unreadable_version_names((dir.path / "none").string()).empty());
+}
+
+TEST(KeepEarlierVersion, NeverMovesATakeIntoALinkedFolder) {
+  temp_dir dir;
+  write_file(dir.path / "S1_L_3.wav", "take");
+  fs::create_directories(dir.path / "elsewhere");
+  fs::create_directory_symlink(dir.path / "elsewhere", dir.path / "earlier");
+  try {
+    keep_earlier_version((dir.path / "S1_L_3.wav").string());
+    ADD_FAILURE() << "moved through the link";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_EQ(
+        std::string(failure.what()),
+        "cannot use the folder \"" + (dir.path / "earlier").string() + "\": it is a symbolic link");
+  }
+  EXPECT_EQ(read_file(dir.path / "S1_L_3.wav"), "take");
+  EXPECT_TRUE(fs::is_empty(dir.path / "elsewhere"));
+}
+
 TEST(RecoverTemporaryTakes, MovesLeftoversWithTheirTimeAndLeavesTheRest) {
   temp_dir dir;
   const fs::path wav = dir.path / "wav";
   write_file(wav / ".S1_L_3.wav.a1B2c3", "killed take");
-  write_file(wav / ".S1_L_3_band.wav.ZZZZZZ", "killed band file");
   write_file(wav / ".S1_L_4.wav.x1", "not a temporary name");
   write_file(wav / "S1_L_5.wav", "a take");
   write_file(wav / ".hidden", "someone's file");
@@ -89,29 +134,107 @@ TEST(RecoverTemporaryTakes, MovesLeftoversWithTheirTimeAndLeavesTheRest) {
   ASSERT_EQ(flock(busy, LOCK_EX), 0);
   const auto changed = fs::last_write_time(wav / ".S1_L_3.wav.a1B2c3");
 
-  const std::vector<moved_file> moved = recover_temporary_takes(wav.string());
+  const recovery_report report = recover_temporary_takes(wav.string());
   close(busy);
 
-  ASSERT_EQ(moved.size(), 2u);
+  ASSERT_EQ(report.recovered.size(), 1u);
   const std::string time = file_time_text(std::chrono::file_clock::to_sys(changed));
-  EXPECT_EQ(moved[0].from, (wav / ".S1_L_3.wav.a1B2c3").string());
-  EXPECT_EQ(moved[0].to, (wav / "recovered" / ("S1_L_3_" + time + ".wav")).string());
-  EXPECT_EQ(read_file(moved[0].to), "killed take");
-  EXPECT_EQ(read_file(moved[1].to), "killed band file");
-  EXPECT_EQ(fs::path(moved[1].to).filename().string().rfind("S1_L_3_band_", 0), 0u);
+  EXPECT_EQ(report.recovered[0].from, (wav / ".S1_L_3.wav.a1B2c3").string());
+  EXPECT_EQ(report.recovered[0].to, (wav / "recovered" / ("S1_L_3_" + time + ".wav")).string());
+  EXPECT_EQ(read_file(report.recovered[0].to), "killed take");
   for (const char* stays : {".S1_L_4.wav.x1", "S1_L_5.wav", ".hidden", ".S1_R_3.wav.busy01"})
     EXPECT_TRUE(fs::exists(wav / stays)) << stays;
+  EXPECT_TRUE(report.failures.empty());
 
   // Two leftovers of the same take and second get distinct names.
   write_file(wav / ".S1_L_3.wav.aaaaaa", "first");
   write_file(wav / ".S1_L_3.wav.bbbbbb", "second");
   fs::last_write_time(wav / ".S1_L_3.wav.aaaaaa", changed);
   fs::last_write_time(wav / ".S1_L_3.wav.bbbbbb", changed);
-  const std::vector<moved_file> again = recover_temporary_takes(wav.string());
-  ASSERT_EQ(again.size(), 3u);  // the lock is gone now
+  const recovery_report again = recover_temporary_takes(wav.string());
+  ASSERT_EQ(again.recovered.size(), 3u);  // the lock is gone now
   EXPECT_EQ(read_file(wav / "recovered" / ("S1_L_3_" + time + ".wav")), "killed take");
   EXPECT_EQ(read_file(wav / "recovered" / ("S1_L_3_" + time + "_2.wav")), "first");
   EXPECT_EQ(read_file(wav / "recovered" / ("S1_L_3_" + time + "_3.wav")), "second");
+}
+
+TEST(RecoverTemporaryTakes, NeverFollowsALinkNorOpensAPipe) {
+  temp_dir dir;
+  const fs::path wav = dir.path / "wav";
+  fs::create_directories(wav);
+  // A WAV file cut short, as a repair would rewrite it, reached by a link
+  // named like a take left by a kill.
+  const auto samples = testing::test_signal_int16(800, 8000);
+  write_wav((dir.path / "whole.wav").string(), {8000, samples});
+  const std::string target_bytes = read_file(dir.path / "whole.wav") + "x";
+  write_file(dir.path / "elsewhere.wav", target_bytes);
+  fs::create_symlink(dir.path / "elsewhere.wav", wav / ".0_L_1.wav.AAAAAA");
+  ASSERT_EQ(mkfifo((wav / ".0_L_2.wav.BBBBBB").c_str(), 0600), 0);
+
+  const recovery_report report = recover_temporary_takes(wav.string());
+  EXPECT_EQ(read_file(dir.path / "elsewhere.wav"), target_bytes);
+  EXPECT_TRUE(fs::is_symlink(wav / ".0_L_1.wav.AAAAAA"));
+  EXPECT_TRUE(report.recovered.empty());
+  EXPECT_EQ(report.links, (std::vector<std::string>{(wav / ".0_L_1.wav.AAAAAA").string()}));
+  EXPECT_EQ(report.not_regular, (std::vector<std::string>{(wav / ".0_L_2.wav.BBBBBB").string()}));
+  EXPECT_FALSE(fs::exists(wav / "recovered"));
+  // A link to a folder where "recovered/" would be is not moved into.
+  write_file(wav / ".0_L_3.wav.CCCCCC", "killed take");
+  fs::create_directories(dir.path / "other");
+  fs::create_directory_symlink(dir.path / "other", wav / "recovered");
+  const recovery_report into_link = recover_temporary_takes(wav.string());
+  EXPECT_TRUE(into_link.recovered.empty());
+  ASSERT_EQ(into_link.failures.size(), 1u);
+  EXPECT_NE(into_link.failures[0].find("it is a symbolic link"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir.path / "other"));
+  EXPECT_EQ(read_file(wav / ".0_L_3.wav.CCCCCC"), "killed take");
+  EXPECT_EQ(repair_wav_lengths((wav / ".0_L_1.wav.AAAAAA").string()), false);
+  EXPECT_EQ(read_file(dir.path / "elsewhere.wav"), target_bytes);
+}
+
+TEST(RecoverTemporaryTakes, RemovesEmptyTakesAndBandFilesLeftByAKill) {
+  temp_dir dir;
+  const fs::path wav = dir.path / "wav";
+  fs::create_directories(wav);
+  write_wav((wav / "S1_L_3.wav").string(), {8000, testing::test_signal_int16(8000, 8000)});
+  const std::string take = read_file(wav / "S1_L_3.wav");
+  // Each killed part way, in a process of its own: a take before its first
+  // frame, and a band file by the file size limit's signal.
+  const auto killed = [](const std::function<void()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+      work();
+      _exit(0);  // as a kill would: no destructor runs
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  };
+  killed([&] {  // never destroyed, as a kill leaves it
+    new take_recording({(wav / "S1_L_3.wav").string(), sample_type::float32, 8000, 8000});
+  });
+  const int band_status = killed([&] {
+    const rlimit small{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const std::vector<double> second(8000, 0.25);
+    write_wav_pcm16(band_path((wav / "S1_L_3.wav").string()), second, 8000);
+  });
+  ASSERT_TRUE(WIFSIGNALED(band_status) && WTERMSIG(band_status) == SIGXFSZ) << band_status;
+  write_file(wav / ".S1_L_4.wav.000000", "");  // killed before the header
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(wav))
+    if (entry.path().filename().string()[0] == '.') left.push_back(entry.path().string());
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
+
+  const recovery_report report = recover_temporary_takes(wav.string());
+  EXPECT_TRUE(report.recovered.empty());
+  // In order: ".S1_L_3.wav.…", ".S1_L_3_band.wav~…", ".S1_L_4.wav.000000".
+  EXPECT_EQ(report.band_files, (std::vector<std::string>{left[1]}));
+  EXPECT_EQ(report.empty_takes, (std::vector<std::string>{left[0], left[2]}));
+  for (const std::string& gone : left) EXPECT_FALSE(fs::exists(gone)) << gone;
+  EXPECT_FALSE(fs::exists(wav / "recovered"));
+  EXPECT_EQ(read_file(wav / "S1_L_3.wav"), take);
 }
 
 TEST(RecoverTemporaryTakes, RepairsTheLengthsOfATakeCutShort) {
@@ -130,14 +253,15 @@ TEST(RecoverTemporaryTakes, RepairsTheLengthsOfATakeCutShort) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(zero_length >> (8 * i));
   }
   write_file(wav / ".S1_L_3.wav.Zz9Yy8", bytes + "xy");
-  const std::vector<moved_file> moved = recover_temporary_takes(wav.string());
-  ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(read_file(moved[0].to), read_file(whole));
+  const recovery_report report = recover_temporary_takes(wav.string());
+  ASSERT_EQ(report.recovered.size(), 1u);
+  EXPECT_EQ(read_file(report.recovered[0].to), read_file(whole));
 }
 
 TEST(RecoverTemporaryTakes, NothingToDoInAMissingFolder) {
   temp_dir dir;
-  EXPECT_TRUE(recover_temporary_takes((dir.path / "wav").string()).empty());
+  const recovery_report report = recover_temporary_takes((dir.path / "wav").string());
+  EXPECT_TRUE(report.recovered.empty() && report.failures.empty());
   EXPECT_FALSE(fs::exists(dir.path / "wav"));
 }
 

@@ -193,7 +193,8 @@ TEST(TakeRecording, AKillDuringCaptureLeavesATakeTheNextStartRecovers) {
   waitpid(child, &status, 0);
   ASSERT_EQ(growing.size(), 1u) << "no take grew on disk";
 
-  const std::vector<moved_file> recovered = recover_temporary_takes((dir.path / "wav").string());
+  const std::vector<moved_file> recovered =
+      recover_temporary_takes((dir.path / "wav").string()).recovered;
   ASSERT_EQ(recovered.size(), 1u);
   EXPECT_EQ(fs::path(recovered[0].to).parent_path(), dir.path / "wav" / "recovered");
   const std::string bytes = read_file(recovered[0].to);

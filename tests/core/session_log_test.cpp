@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 
@@ -82,6 +83,50 @@ TEST(SessionLog, NamesTheFileWhenItCannotBeMade) {
     EXPECT_NE(std::string(failure.what()).find((dir.path / "wav" / "sessions").string()),
               std::string::npos)
         << failure.what();
+  }
+}
+
+TEST(SessionLog, GoesOnInANewFileWhenItsOwnIsGone) {
+  struct gone_case {
+    const char* what;
+    std::function<void(const fs::path& take_folder, const fs::path& log)> remove;
+  };
+  const gone_case cases[] = {
+      {"the file deleted", [](const fs::path&, const fs::path& log) { fs::remove(log); }},
+      {"the take folder deleted",
+       [](const fs::path& wav, const fs::path&) { fs::remove_all(wav); }},
+      {"the take folder renamed",
+       [](const fs::path& wav, const fs::path&) { fs::rename(wav, wav.string() + "_old"); }},
+  };
+  for (const gone_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    const fs::path wav = dir.path / "wav";
+    session_log log(wav.string(), std::chrono::system_clock::now());
+    const std::string lost = log.path();
+    session_row row;
+    row.event = "next";
+    row.subject = "S01";
+    log.write(row);
+    EXPECT_TRUE(log.take_lost_files().empty());
+
+    c.remove(wav, lost);
+    row.event = "take";
+    log.write(row);
+    ASSERT_NE(log.path(), lost);
+    EXPECT_EQ(fs::path(log.path()).parent_path(), wav / "sessions");
+    const auto rows = testing::csv_rows(read_file(log.path()));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("event"), "continued");
+    EXPECT_EQ(rows[0].at("file"), lost);
+    EXPECT_EQ(rows[0].at("subject"), "S01");
+    EXPECT_EQ(rows[1].at("event"), "take");
+    const auto told = log.take_lost_files();
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{lost, log.path()}}));
+    EXPECT_TRUE(log.take_lost_files().empty()) << "told twice";
+    row.event = "end";
+    log.write(row);
+    EXPECT_EQ(testing::csv_rows(read_file(log.path())).size(), 3u);
   }
 }
 

@@ -172,6 +172,46 @@ TEST_F(MainWindow, FailingHandlerIsReportedAndTheNextSuccessClearsIt) {
   EXPECT_TRUE(ui().status_line->text().isEmpty());
 }
 
+TEST_F(MainWindow, ALibraryCheckIsToldAsTheProgramsFaultNotAFunctionName) {
+  std::ostringstream err;
+  std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+  run_handler(ui(), [] { throw std::out_of_range("stoul"); });
+  std::cerr.rdbuf(old);
+  EXPECT_EQ(err.str(), "lemtaro: the program failed unexpectedly (stoul); please report this\n");
+  EXPECT_EQ(ui().status_line->text(),
+            QStringLiteral("錯誤：程式發生未預期的錯誤（stoul）；請回報此問題"));
+  // The program's own messages of that kind stand.
+  run_handler(ui(), [] {
+    throw std::invalid_argument("deepen band modulation: enhancement must be 0 dB or more");
+  });
+  EXPECT_EQ(ui().status_line->text(), QStringLiteral("錯誤：增強處理失敗：增強量必須是 0 dB 以上"));
+}
+
+TEST(StatusLine, AMessageTooLongForOneLineGivesItsLastFileNameALineOfItsOwn) {
+  const QFontMetrics metrics(ariel_font(12));
+  const QString path = QStringLiteral("/home/examiner/.local/share/lemtaro/rescue/S01_L_7.wav");
+  const QString message =
+      QStringLiteral("錯誤：無法寫入「wav/S01_L_7.wav」：No space left on device；錄音已改存到 ") +
+      path;
+  const int width = metrics.horizontalAdvance(path) + 20;
+  EXPECT_EQ(status_lines(message, metrics, 10000), message);
+  EXPECT_EQ(status_lines(message, metrics, width).split(QLatin1Char('\n')),
+            (QStringList{metrics.elidedText(message.left(message.size() - path.size() - 1),
+                                            Qt::ElideMiddle, width),
+                         path}));
+  // A file name too long even for a line keeps its end; text without one is
+  // wrapped at a blank.
+  const QStringList narrow = status_lines(message, metrics, 200).split(QLatin1Char('\n'));
+  ASSERT_EQ(narrow.size(), 2);
+  EXPECT_LE(metrics.horizontalAdvance(narrow[1]), 200);
+  EXPECT_TRUE(narrow[1].endsWith(QStringLiteral("S01_L_7.wav"))) << narrow[1].toStdString();
+  const QString words = QStringLiteral("the take has a gap: the device dropped input twice");
+  const QStringList wrapped =
+      status_lines(words, metrics, metrics.horizontalAdvance(words) * 2 / 3).split('\n');
+  ASSERT_EQ(wrapped.size(), 2);
+  EXPECT_EQ(wrapped.join(QLatin1Char(' ')), words);
+}
+
 TEST_F(MainWindow, ClosingTheWindowEndsTheEventLoopWithStatusZero) {
   ui().window->show();
   QTimer::singleShot(0, [this] { ui().window->close(); });

@@ -252,7 +252,9 @@ TEST_F(RecordTest, MissingTakeFolderIsCreated) {
   const auto said = testing::test_signal_int16(2 * 22050, 22050);
   fake_audio audio(raw_bytes(said));
   record(take_side::left);
-  EXPECT_EQ(status(), "");
+  // The session log went with the folder: only that is said.
+  EXPECT_EQ(status().rfind("測驗紀錄檔 ", 0), 0u) << status();
+  EXPECT_NE(status().find("被刪除或移走了"), std::string::npos) << status();
   EXPECT_EQ(testing::data_bytes(read_file(wav("0_L_0.wav"))), raw_bytes(said));
 }
 

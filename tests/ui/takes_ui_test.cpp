@@ -32,6 +32,7 @@
 #include "support/small_disk.h"
 #include "support/ui_support.h"
 #include "ui/handler_guard.h"
+#include "ui/main_window.h"
 #include "ui/session_record.h"
 
 namespace fs = std::filesystem;
@@ -278,6 +279,15 @@ TEST_F(TakesTest, ADiskFilledDuringTheTakeSendsTheCaptureToTheRescueFolder) {
   EXPECT_EQ(testing::data_bytes(read_file(rescued)), raw_bytes(said))
       << "the capture was not whole";
   EXPECT_NE(status().find("；錄音已改存到 " + rescued.string()), std::string::npos) << status();
+  // The message is longer than the line: where the take went reads whole on
+  // a second line, over the info line.
+  const QStringList shown = status_line_shown(ui().status_line).split(QLatin1Char('\n'));
+  ASSERT_EQ(shown.size(), 2) << shown.join('|').toStdString();
+  EXPECT_TRUE(shown[0].startsWith(QStringLiteral("錯誤：無法寫入"))) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].endsWith(QStringLiteral("錄音已改存到"))) << shown[0].toStdString();
+  EXPECT_EQ(shown[1].toStdString(), rescued.string());
+  EXPECT_EQ(ui().status_line->height(), 2 * ui().info_line->height());
+  EXPECT_TRUE(ui().content->rect().contains(ui().status_line->geometry()));
   bool logged = false;
   for (const auto& row : log_rows()) {
     if (row.at("event") == "take") {
@@ -307,6 +317,59 @@ TEST_F(TakesTest, StartUpRecoversATakeLeftByACrash) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].at("event"), "recovered");
   EXPECT_EQ(rows[1].at("file"), "wav/recovered/" + recovered.filename().string());
+}
+
+TEST_F(TakesTest, StartUpLeavesLinksAloneAndRemovesWhatIsMadeAgain) {
+  // Left by kills: a band file written part way, a take killed before its
+  // first frame; a link named like a take; a stray version number.
+  const fs::path outside = dir.path / "outside.wav";
+  testing::write_file(outside, "RIFF not to be touched");
+  fs::create_symlink(outside, wav(".0_L_1.wav.AAAAAA"));
+  testing::write_file(wav(".0_L_1_band.wav~BBBBBB"), "RIFF part of a band file");
+  write_wav(wav(".0_L_2.wav.CCCCCC").string(), {RATE, std::vector<std::int16_t>{}});
+  testing::write_file(wav("earlier/0_L_0_v99999999999999999999999.wav"), "stray");
+  start();
+  EXPECT_EQ(read_file(outside), "RIFF not to be touched");
+  EXPECT_TRUE(fs::is_symlink(wav(".0_L_1.wav.AAAAAA")));
+  EXPECT_FALSE(fs::exists(wav(".0_L_1_band.wav~BBBBBB")));
+  EXPECT_FALSE(fs::exists(wav(".0_L_2.wav.CCCCCC")));
+  EXPECT_FALSE(fs::exists(wav("recovered")));
+  for (const std::string said :
+       {"刪除上次中斷時留下的空白錄音（沒有錄到聲音）：wav/.0_L_2.wav.CCCCCC",
+        "刪除上次中斷時沒寫完的增強版錄音（會從原錄音重新產生）：wav/.0_L_1_band.wav~BBBBBB",
+        "未處理 wav/.0_L_1.wav.AAAAAA：名稱像是沒寫完的錄音，但它是符號連結",
+        "wav/earlier/0_L_0_v99999999999999999999999.wav 的版本號碼太大，無法接著編號"})
+    EXPECT_NE(status().find(said), std::string::npos) << said << "\n" << status();
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{"start", "removed", "removed", "ignored", "ignored"}));
+
+  // The stray version number fails no take.
+  fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
+  record(take_side::left);
+  record(take_side::left);
+  EXPECT_EQ(status(), "先前的錄音已保留為 wav/earlier/0_L_0_v1.wav。");
+  EXPECT_EQ(read_file(wav("earlier/0_L_0_v99999999999999999999999.wav")), "stray");
+}
+
+TEST_F(TakesTest, ADeletedTakeFolderIsToldAndTheLogGoesOnInANewOne) {
+  start();
+  fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
+  ui().next_button->click();
+  const std::string lost = state().log->path();
+  fs::remove_all(dir.path / "wav");
+  record(take_side::left);  // the take's rows are written while it plays back
+
+  EXPECT_TRUE(fs::exists(wav("0_L_" + value_text(state().item) + ".wav")));
+  const std::string now = state().log->path();
+  EXPECT_EQ(fs::path(now).parent_path(), fs::path("wav") / "sessions") << now;
+  EXPECT_NE(status().find("測驗紀錄檔 " + lost + " 被刪除或移走了；接著記在 " + now),
+            std::string::npos)
+      << status();
+  EXPECT_EQ(events(), (std::vector<std::string>{"continued", "take"}));
+  EXPECT_EQ(log_rows()[0].at("file"), lost);
+  ui().next_button->click();
+  EXPECT_EQ(status(), "") << "told twice";
+  EXPECT_EQ(events(), (std::vector<std::string>{"continued", "take", "next"}));
 }
 
 // ---- The record of the run ------------------------------------------------

@@ -591,5 +591,49 @@
         <source>cannot continue the interrupted session: the pairs shown in %1 cannot be drawn again from the list</source>
         <translation>無法繼續上次中斷的測驗：%1 裡出過的題目無法從清單重新抽出</translation>
     </message>
+    <message>
+        <source>cannot use the folder &quot;%1&quot;: it is a symbolic link</source>
+        <translation>無法使用資料夾「%1」：它是符號連結</translation>
+    </message>
+    <message>
+        <source>cannot use the folder &quot;%1&quot;: it is not a folder</source>
+        <translation>無法使用資料夾「%1」：它不是資料夾</translation>
+    </message>
+    <message>
+        <source>cannot read the folder &quot;%1&quot;: %2</source>
+        <translation>無法讀取資料夾「%1」：%2</translation>
+    </message>
+    <message>
+        <source>cannot remove &quot;%1&quot;: %2</source>
+        <translation>無法刪除「%1」：%2</translation>
+    </message>
+    <message>
+        <source>the program failed unexpectedly (%1); please report this</source>
+        <translation>程式發生未預期的錯誤（%1）；請回報此問題</translation>
+    </message>
+    <message>
+        <source>The session log %1 was deleted or moved; it goes on in %2</source>
+        <translation>測驗紀錄檔 %1 被刪除或移走了；接著記在 %2</translation>
+    </message>
+    <message>
+        <source>Removed an empty take left by an interrupted run (no sound reached it): %1</source>
+        <translation>刪除上次中斷時留下的空白錄音（沒有錄到聲音）：%1</translation>
+    </message>
+    <message>
+        <source>Removed a band file left unfinished by an interrupted run (it is made again from its take): %1</source>
+        <translation>刪除上次中斷時沒寫完的增強版錄音（會從原錄音重新產生）：%1</translation>
+    </message>
+    <message>
+        <source>Left alone %1: it is named like an unfinished take but is a symbolic link</source>
+        <translation>未處理 %1：名稱像是沒寫完的錄音，但它是符號連結</translation>
+    </message>
+    <message>
+        <source>Left alone %1: it is named like an unfinished take but is not a regular file</source>
+        <translation>未處理 %1：名稱像是沒寫完的錄音，但它不是一般檔案</translation>
+    </message>
+    <message>
+        <source>The version number of %1 is too large to count on from; it is left out of the numbering</source>
+        <translation>%1 的版本號碼太大，無法接著編號；編號時不計入它</translation>
+    </message>
 </context>
 </TS>
