@@ -20,6 +20,7 @@ enum class list_problem_kind {
   empty_item,        // the row's itemno cell is empty
   empty_picture,     // column: picname1 or picname2, empty in this row
   missing_picture,   // column, value: the picture's name, not a file of the folder
+  picture_not_file,  // column, value: the picture's name, there but no regular file
   shared_take_name,  // value: the item number's text; lines: every row that gives it
 };
 
@@ -29,7 +30,7 @@ struct list_problem {
   std::vector<int> lines;  // the rows' lines in the file; empty for the header
   std::string column;
   std::string value;
-  std::string folder;  // the picture folder, for missing_picture
+  std::string folder;  // the picture folder, for the picture's problems
 
   bool operator==(const list_problem&) const = default;
 };

@@ -35,6 +35,7 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "the item number is empty"),
     QT_TRANSLATE_NOOP("lemtaro", "the picture cell %1 is empty"),
     QT_TRANSLATE_NOOP("lemtaro", "picture \"%1\" (%2) is not in %3"),
+    QT_TRANSLATE_NOOP("lemtaro", "picture \"%1\" (%2) in %3 is not a regular file"),
     QT_TRANSLATE_NOOP("lemtaro",
                       "the item numbers all give \"%1\", so their takes would have the same "
                       "file name"),
@@ -58,6 +59,16 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "no picture to show: the pair's %1 cell is empty"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot show the picture \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "no pair left to show: the stimulus list has no rows"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "it was not read within %1 seconds; the picture folder may be on a network "
+                      "share that does not answer"),
+    // Files read that are not regular files.
+    QT_TRANSLATE_NOOP("lemtaro", "it is not a regular file (it is %1)"),
+    QT_TRANSLATE_NOOP("lemtaro", "a folder"),
+    QT_TRANSLATE_NOOP("lemtaro", "a named pipe"),
+    QT_TRANSLATE_NOOP("lemtaro", "a device"),
+    QT_TRANSLATE_NOOP("lemtaro", "a socket"),
+    QT_TRANSLATE_NOOP("lemtaro", "a special file"),
     // The audio-format window.
     QT_TRANSLATE_NOOP("lemtaro", "sampling frequency \"%1\" is not a whole number"),
     QT_TRANSLATE_NOOP("lemtaro", "sampling frequency %1 Hz is outside %2-%3 Hz"),
