@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+#include <stdexcept>
 
 #include "audio/audio_device.h"
 #include "audio/band_file.h"
@@ -18,6 +19,12 @@ namespace lemtaro {
 namespace {
 
 void play_band_file(run_state& state, main_window& ui, take_side side) {
+  // The file at the path, if any, is an earlier take, not the one just made.
+  if (const auto& unsaved = state.capture_not_saved[side]) {
+    throw std::runtime_error("no new take at \"" + unsaved->take_path +
+                             "\": the last capture could not be saved there and is kept in " +
+                             unsaved->kept_in);
+  }
   band_file band;
   // The enhancement of a long take takes a moment; the window keeps painting.
   run_blocking([&] { band = make_band_file(state.last_take[side], side, state.sample_format); });

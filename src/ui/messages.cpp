@@ -160,6 +160,9 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "no take yet for the right side"),
     QT_TRANSLATE_NOOP("lemtaro", "the left side's last take \"%1\" is missing"),
     QT_TRANSLATE_NOOP("lemtaro", "the right side's last take \"%1\" is missing"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "no new take at \"%1\": the last capture could not be saved there and is "
+                      "kept in %2"),
     QT_TRANSLATE_NOOP("lemtaro", "deepen band modulation: %1"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot plan a transform of %1 points"),
     QT_TRANSLATE_NOOP("lemtaro",

@@ -324,6 +324,10 @@
         <translation>右側最後一次的錄音「%1」不見了</translation>
     </message>
     <message>
+        <source>no new take at &quot;%1&quot;: the last capture could not be saved there and is kept in %2</source>
+        <translation>「%1」沒有新的錄音：最後一次錄到的聲音無法存在那裡，保留在 %2</translation>
+    </message>
+    <message>
         <source>deepen band modulation: %1</source>
         <translation>增強處理失敗：%1</translation>
     </message>
