@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -209,6 +210,8 @@ std::shared_ptr<picture_job> start_reading(Read read) {
       } catch (const nobody_waits&) {
       } catch (const std::exception& failure) {
         finish(*job, std::nullopt, failure.what());
+      } catch (...) {
+        finish(*job, std::nullopt, "unknown failure");
       }
     }).detach();
   } catch (const std::exception& failure) {
@@ -298,6 +301,10 @@ std::shared_ptr<picture_job> decoding_ahead(const pictures_decoded_ahead* ahead,
   return nullptr;
 }
 
+/// How long a press waits for a picture before it keeps the window painted
+/// while it waits on.
+constexpr std::chrono::milliseconds PLAIN_WAIT{50};
+
 /// "5", "0.2": seconds for a message.
 std::string seconds_text(std::chrono::milliseconds time) {
   char text[32];
@@ -311,7 +318,10 @@ std::string seconds_text(std::chrono::milliseconds time) {
 QImage picture_read_by(const std::shared_ptr<picture_job>& job, const std::string& path,
                        std::chrono::steady_clock::time_point deadline,
                        std::chrono::milliseconds limit) {
-  bool done = done_by(*job, std::chrono::steady_clock::time_point{});
+  // A picture decoded ahead is ready a moment after the press: a short plain
+  // wait spares the common press the event loop that keeps the window
+  // painted through a longer one.
+  bool done = done_by(*job, std::min(deadline, std::chrono::steady_clock::now() + PLAIN_WAIT));
   if (!done) run_blocking([job, deadline, &done] { done = done_by(*job, deadline); });
   if (!done) {
     throw std::runtime_error(showing_failure(path) + ": it was not read within " +

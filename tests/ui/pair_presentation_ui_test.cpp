@@ -676,8 +676,8 @@ TEST_F(NextPress, APictureThatIsNoRegularFileShowsThePlaceholderAtOnceAndQuittin
   const std::vector<card> pool = state().pool.cards();
 
   press();
-  EXPECT_EQ(ui().status_line->text(),
-            QStringLiteral("錯誤：無法顯示圖片「./pic/pipe.png」：不是一般檔案（而是具名管道）"));
+  EXPECT_EQ(ui().status_line->text().toStdString(),
+            "錯誤：無法顯示圖片「./pic/pipe.png」：不是一般檔案（而是具名管道）");
   EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 pipe.png");
   EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "無法顯示圖片 folder.png");
   EXPECT_EQ(shown_left_word(), "貓");
