@@ -102,7 +102,9 @@ QImage picture_for_cell(const picture_opening& open, const std::string& path, QS
   // after a full decode, so that it shows nearly the same pixels; hard edges
   // differ the most. Other formats are decoded in full: Qt's scaled reading
   // of PNG is no faster than a full decode followed by a smooth scale.
-  if (reader.format() == "jpeg") {
+  // By the content: format() gives back the name's format ("jpg") once the
+  // reader was given one.
+  if (QImageReader::imageFormat(&file) == "jpeg") {
     const QSize full = reader.size();
     const int reduction = jpeg_reduction_for(full, cell);
     // Cut toward zero, so that Qt hands libjpeg exactly this reduction (a

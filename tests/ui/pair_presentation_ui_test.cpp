@@ -468,6 +468,10 @@ TEST_F(NextPress, ShownPhotosStayCloseToAFullDecodeThenSmoothScale) {
     const picture_difference found = difference_between(shown, full);
     EXPECT_LE(found.largest, c.largest_difference);
     EXPECT_LE(found.mean, c.mean_difference);
+    // A JPEG shrunk while decoded never matches the full decode exactly.
+    if (c.largest_difference > 0) {
+      EXPECT_GT(found.largest, 0) << "decoded in full";
+    }
     started.reset();
   }
 }
