@@ -16,11 +16,13 @@ struct run_state;
 struct main_window;
 
 /// How long a press of Next waits for a picture being read before it shows
-/// the placeholder in its place and reports it: many times what a
-/// 48-megapixel photo takes to decode, and short enough that the examiner is
-/// told soon when the picture folder sits on a network share that stopped
-/// answering (where even opening a file can hang for minutes).
-inline constexpr std::chrono::milliseconds PICTURE_WAIT_LIMIT{5000};
+/// the placeholder in its place and reports it. A 48-megapixel PNG, the
+/// largest picture that every format may be, takes 2.4 s to decode and scale
+/// on a busy two-core machine, and a slower computer may take twice that;
+/// yet the examiner is told within seconds when the picture folder sits on a
+/// network share that stopped answering (where even an open can hang for
+/// minutes).
+inline constexpr std::chrono::milliseconds PICTURE_WAIT_LIMIT{10000};
 
 /// How the pictures of pairs are opened, and how long a press waits for
 /// them. Tests put in an opening that waits on a named pipe, and a shorter
