@@ -16,12 +16,11 @@ struct run_state;
 struct main_window;
 
 /// How long a press of Next waits for a picture being read before it shows
-/// the placeholder in its place and reports it. A 48-megapixel PNG, the
-/// largest picture that every format may be, takes 2.4 s to decode and scale
-/// on a busy two-core machine, and a slower computer may take twice that;
-/// yet the examiner is told within seconds when the picture folder sits on a
-/// network share that stopped answering (where even an open can hang for
-/// minutes).
+/// the placeholder in its place and reports it. A 48-megapixel photo may come
+/// in any format; as a PNG it takes 2.4 s to decode and scale on a busy
+/// two-core machine, and a slower computer may take twice that. Yet the
+/// examiner is told within seconds when the picture folder sits on a network
+/// share that stopped answering (where even an open can hang for minutes).
 inline constexpr std::chrono::milliseconds PICTURE_WAIT_LIMIT{10000};
 
 /// How the pictures of pairs are opened, and how long a press waits for
@@ -47,7 +46,7 @@ picture_reading& picture_reading_in_use();
 /// read, while its worker is left to finish (or hang) on its own.
 void show_next_pair(run_state& state, main_window& ui);
 
-/// Starts decoding, on a worker thread, the pictures of the pair that the
+/// Starts decoding, on worker threads, the pictures of the pair that the
 /// next press of Next will draw, found with a copy of the draw's generator:
 /// nothing about the draw changes. A photo then shows as soon as Next is
 /// pressed. The press still decodes any picture whose file has been replaced
