@@ -98,9 +98,9 @@ class RecordTest : public ::testing::Test {
                             kept_in),
               std::string::npos)
         << status();
-    EXPECT_EQ(read_file(wav("0_L_0.wav")), earlier);
+    EXPECT_TRUE(read_file(wav("0_L_0.wav")) == earlier) << "the earlier take changed";
     EXPECT_FALSE(fs::exists(wav("0_L_0_band.wav")));
-    EXPECT_EQ(audio.played_bytes(), "");
+    EXPECT_TRUE(audio.played_bytes().empty()) << "the earlier take's band file was played";
   }
 
   /// Records item 0's left take again and enhances it: a take saved in its
