@@ -40,7 +40,16 @@ struct run_state {
   cell item = std::int64_t{0};         // item number of the pair on screen
   per_side<std::string> picture_name;  // picture file names of the pair on screen
   int pairs_shown = 0;                 // presses of Next so far
-  per_side<std::string> last_take;     // path of each side's last take
+  per_side<std::string> last_take;     // path of each side's last take saved in its place
+  // Each side's latest capture when it could not be saved as its take: the
+  // take's path and where the capture is kept instead (the rescue folder, or
+  // under a temporary name). Cleared when a take of that side is saved; until
+  // then the enhanced button refuses, as no file at a take's path is the new
+  // take.
+  struct unsaved_capture {
+    std::string take_path, kept_in;
+  };
+  per_side<std::optional<unsaved_capture>> capture_not_saved;
 
   // The record of the run: the session log, what it last said of the
   // settings, and what was shown and taken.

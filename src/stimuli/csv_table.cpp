@@ -2,12 +2,12 @@
 
 #include <csv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,6 +15,8 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+
+#include "core/regular_file.h"
 
 namespace lemtaro {
 
@@ -235,36 +237,38 @@ std::vector<std::string> column_names(const std::vector<std::string>& header) {
 // ---- Files -------------------------------------------------------------------
 
 std::string read_whole_file(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) {
-    throw std::runtime_error("cannot open the stimulus list " + path + ": " + std::strerror(errno));
-  }
+  // Only a regular file is read: a named pipe would hold the start-up before
+  // any window shows, and a device or a pipe may never end.
+  const file_descriptor file = open_regular_file(path, "cannot open the stimulus list " + path);
   const std::string too_large = "the stimulus list " + path + " is larger than " +
                                 std::to_string(MAX_LIST_BYTES / (1024 * 1024)) +
                                 " MB; it cannot be a list of pictures";
-  // A regular file says its size at once; a device or a pipe (/dev/zero) is
-  // read only up to the limit.
+  const auto cannot_read = [&] {
+    return std::runtime_error("cannot read the stimulus list " + path + ": " +
+                              std::strerror(errno));
+  };
   struct stat info {};
-  const bool regular = fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode);
-  if (regular && static_cast<std::uintmax_t>(info.st_size) > MAX_LIST_BYTES) {
+  if (fstat(file.fd, &info) != 0) throw cannot_read();
+  if (static_cast<std::uintmax_t>(info.st_size) > MAX_LIST_BYTES)
     throw std::runtime_error(too_large);
-  }
   std::string bytes;
-  if (regular) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    if (const void* nul = std::memchr(buffer, '\0', got)) {
+  // The file may still grow while it is read.
+  for (;;) {
+    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw cannot_read();
+    if (got == 0) break;
+    const auto length = static_cast<std::size_t>(got);
+    if (const void* nul = std::memchr(buffer, '\0', length)) {
       const std::size_t at =
           bytes.size() + static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
       throw std::runtime_error("the stimulus list " + path + " holds a NUL byte (at byte " +
                                std::to_string(at) + "); it is not a text file");
     }
-    if (bytes.size() + got > MAX_LIST_BYTES) throw std::runtime_error(too_large);
-    bytes.append(buffer, got);
-  }
-  if (std::ferror(file.get())) {
-    throw std::runtime_error("cannot read the stimulus list " + path + ": " + std::strerror(errno));
+    if (bytes.size() + length > MAX_LIST_BYTES) throw std::runtime_error(too_large);
+    bytes.append(buffer, length);
   }
   return bytes;
 }

@@ -50,9 +50,11 @@ inline constexpr const char* DEFAULT_LIST_FILE = "lemtaro.csv";
 
 /// Reads and parses the list file `asked` (relative to the working
 /// directory, used exactly as given), or DEFAULT_LIST_FILE only when `asked`
-/// does not exist. Throws, naming the file, when the file read cannot be
-/// read or parsed, is larger than MAX_LIST_BYTES or holds a NUL byte; those
-/// two are found before the file is read whole.
+/// does not exist. Throws, naming the file, when the file read is not a
+/// regular file (a folder, a named pipe, a device: refused by its type,
+/// without waiting for a pipe's writer), cannot be read or parsed, is larger
+/// than MAX_LIST_BYTES or holds a NUL byte; those two are found before the
+/// file is read whole.
 stimulus_list read_stimulus_list(const std::string& asked);
 
 }  // namespace lemtaro

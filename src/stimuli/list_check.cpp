@@ -3,14 +3,22 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace lemtaro {
 namespace {
 
-bool is_file(const std::string& path) {
+/// How the list check finds a picture: a regular file is fine; anything
+/// else there (a folder, a named pipe) is not missing and is said so.
+std::optional<list_problem_kind> picture_fault(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+  if (type == std::filesystem::file_type::regular) return std::nullopt;
+  if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none) {
+    return list_problem_kind::missing_picture;
+  }
+  return list_problem_kind::picture_not_file;
 }
 
 std::string lines_text(const std::vector<int>& lines) {
@@ -88,7 +96,8 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
     add_rows_problem(std::move(problem));
   }
 
-  std::map<std::string, bool> picture_exists;  // a picture may serve many rows
+  // A picture may serve many rows.
+  std::map<std::string, std::optional<list_problem_kind>> picture_faults;
   for (std::size_t row = 0; row < table.rows(); ++row) {
     const card pair = table.card_at(row);
     const int line = table.line_of(row);
@@ -103,13 +112,12 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
         continue;
       }
       const std::string name = value_text(found->second);
-      auto known = picture_exists.find(name);
-      if (known == picture_exists.end()) {
-        known = picture_exists.emplace(name, is_file(picture_folder + name)).first;
+      auto known = picture_faults.find(name);
+      if (known == picture_faults.end()) {
+        known = picture_faults.emplace(name, picture_fault(picture_folder + name)).first;
       }
-      if (!known->second) {
-        problems.push_back(
-            {list_problem_kind::missing_picture, {line}, column, name, picture_folder, {}});
+      if (known->second) {
+        problems.push_back({*known->second, {line}, column, name, picture_folder, {}});
       }
     }
     if (auto found = rows_problems.find(line); found != rows_problems.end()) {
@@ -131,6 +139,9 @@ std::string problem_text(const std::string& list_file, const list_problem& probl
     case list_problem_kind::missing_picture:
       return where + "picture \"" + problem.value + "\" (" + problem.column + ") is not in " +
              problem.folder;
+    case list_problem_kind::picture_not_file:
+      return where + "picture \"" + problem.value + "\" (" + problem.column + ") in " +
+             problem.folder + " is not a regular file";
     case list_problem_kind::shared_take_name:
       return where + "the item numbers all give \"" + problem.value +
              "\", so their takes would have the same file name";

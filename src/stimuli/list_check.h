@@ -20,6 +20,7 @@ enum class list_problem_kind {
   empty_item,         // the row's itemno cell is empty
   empty_picture,      // column: picname1 or picname2, empty in this row
   missing_picture,    // column, value: the picture's name, not a file of the folder
+  picture_not_file,   // column, value: the picture's name, there but no regular file
   shared_take_name,   // value: the item number's text; lines: every row that gives it
   shared_band_file,   // value: the band file's item part; other: the items, "1.5, 1.7"
   band_file_on_take,  // value: the item whose band file is named as the take of `other`
@@ -31,7 +32,7 @@ struct list_problem {
   std::vector<int> lines;  // the rows' lines in the file; empty for the header
   std::string column;
   std::string value;
-  std::string folder;  // the picture folder, for missing_picture
+  std::string folder;  // the picture folder, for the picture's problems
   std::string other;   // a second value, for the band file's problems
 
   bool operator==(const list_problem&) const = default;

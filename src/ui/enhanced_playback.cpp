@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+#include <stdexcept>
 
 #include "audio/audio_device.h"
 #include "audio/band_file.h"
@@ -37,6 +38,12 @@ std::string list_item_taking(const run_state& state, const std::string& path) {
 }
 
 void play_band_file(run_state& state, main_window& ui, take_side side) {
+  // The file at the path, if any, is an earlier take, not the one just made.
+  if (const auto& unsaved = state.capture_not_saved[side]) {
+    throw std::runtime_error("no new take at \"" + unsaved->take_path +
+                             "\": the last capture could not be saved there and is kept in " +
+                             unsaved->kept_in);
+  }
   const std::string take = state.last_take[side];
   const std::string list_item = take.empty() ? "" : list_item_taking(state, band_path(take));
   const sample_type as = state.sample_format;

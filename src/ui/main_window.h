@@ -92,8 +92,8 @@ struct main_window {
   std::function<void(const std::string&)> on_failure;
 
   // The pictures of the pair the next press of Next will draw, being decoded
-  // on a worker thread while the examiner works on the current pair. Dropping
-  // it waits for the worker.
+  // on worker threads while the examiner works on the current pair. Dropping
+  // it never waits for them.
   std::shared_ptr<pictures_decoded_ahead> pictures_ahead;
 };
 

@@ -35,6 +35,7 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "the item number is empty"),
     QT_TRANSLATE_NOOP("lemtaro", "the picture cell %1 is empty"),
     QT_TRANSLATE_NOOP("lemtaro", "picture \"%1\" (%2) is not in %3"),
+    QT_TRANSLATE_NOOP("lemtaro", "picture \"%1\" (%2) in %3 is not a regular file"),
     QT_TRANSLATE_NOOP("lemtaro",
                       "the item numbers all give \"%1\", so their takes would have the same "
                       "file name"),
@@ -64,6 +65,16 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "no picture to show: the pair's %1 cell is empty"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot show the picture \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "no pair left to show: the stimulus list has no rows"),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "it was not read within %1 seconds; the picture folder may be on a network "
+                      "share that does not answer"),
+    // Files read that are not regular files.
+    QT_TRANSLATE_NOOP("lemtaro", "it is not a regular file (it is %1)"),
+    QT_TRANSLATE_NOOP("lemtaro", "a folder"),
+    QT_TRANSLATE_NOOP("lemtaro", "a named pipe"),
+    QT_TRANSLATE_NOOP("lemtaro", "a device"),
+    QT_TRANSLATE_NOOP("lemtaro", "a socket"),
+    QT_TRANSLATE_NOOP("lemtaro", "a special file"),
     // The audio-format window.
     QT_TRANSLATE_NOOP("lemtaro", "sampling frequency \"%1\" is not a whole number"),
     QT_TRANSLATE_NOOP("lemtaro", "sampling frequency %1 Hz is outside %2-%3 Hz"),
@@ -165,6 +176,9 @@ const char* const KNOWN_MESSAGES[] = {
                       "(it may be a take)"),
     QT_TRANSLATE_NOOP("lemtaro",
                       "the band file of \"%1\" would replace \"%2\", the take of item \"%3\""),
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "no new take at \"%1\": the last capture could not be saved there and is "
+                      "kept in %2"),
     QT_TRANSLATE_NOOP("lemtaro", "deepen band modulation: %1"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot plan a transform of %1 points"),
     QT_TRANSLATE_NOOP("lemtaro",
@@ -280,7 +294,8 @@ std::vector<message_id> untranslated_message_ids() {
   std::vector<message_id> left;
   for (message_id id : all_message_ids()) {
     const char* format = english_format(id);
-    if (QCoreApplication::translate(CONTEXT, format) == QString::fromUtf8(format)) left.push_back(id);
+    if (QCoreApplication::translate(CONTEXT, format) == QString::fromUtf8(format))
+      left.push_back(id);
   }
   return left;
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
 #include <QImageReader>
@@ -9,18 +11,24 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
-#include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/run_state.h"
 #include "stimuli/card_pool.h"
+#include "ui/blocking_task.h"
 #include "ui/main_window.h"
 #include "ui/session_record.h"
 
@@ -50,10 +58,42 @@ QSize picture_cell_size(const run_state& state) {
                static_cast<int>(state.window_height / 1.9));
 }
 
-/// Decodes the picture at `path` and scales it to exactly `cell`, the shape
-/// not kept. Uses only QImage, so it may run on any thread.
-QImage picture_for_cell(const std::string& path, QSize cell) {
-  QImageReader reader(QString::fromStdString(path));
+const char* picture_column(take_side side) {
+  return side == take_side::left ? "picname1" : "picname2";
+}
+
+// ---- Reading a picture file ------------------------------------------------------
+
+using picture_opening = decltype(picture_reading::open);
+
+/// Opens the picture at `path` with `open` into `file`, for a reader.
+void open_picture(const picture_opening& open, const std::string& path, const std::string& failing,
+                  QFile& file) {
+  file_descriptor opened = open(path, failing);
+  if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    throw std::runtime_error(failing + ": " + file.errorString().toStdString());
+  }
+  opened.release();
+}
+
+/// The format that the file's name suggests, which the reader tries first
+/// (as it does for a file it opens by name); the content decides when the
+/// name does not fit.
+QByteArray format_named_by(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).suffix().toLower().toLatin1();
+}
+
+std::string showing_failure(const std::string& path) {
+  return "cannot show the picture \"" + path + "\"";
+}
+
+/// Decodes the picture at `path`, opened with `open`, and scales it to
+/// exactly `cell`, the shape not kept. Uses only QImage, so it may run on any
+/// thread.
+QImage picture_for_cell(const picture_opening& open, const std::string& path, QSize cell) {
+  QFile file;
+  open_picture(open, path, showing_failure(path), file);
+  QImageReader reader(&file, format_named_by(path));
   // A JPEG is shrunk while it is decoded (libjpeg leaves out the finer
   // frequencies), which saves about half the work for a phone photo (reading
   // the compressed data remains) and keeps a 48-megapixel one within Qt's
@@ -62,7 +102,9 @@ QImage picture_for_cell(const std::string& path, QSize cell) {
   // after a full decode, so that it shows nearly the same pixels; hard edges
   // differ the most. Other formats are decoded in full: Qt's scaled reading
   // of PNG is no faster than a full decode followed by a smooth scale.
-  if (reader.format() == "jpeg") {
+  // By the content: format() gives back the name's format ("jpg") once the
+  // reader was given one.
+  if (QImageReader::imageFormat(&file) == "jpeg") {
     const QSize full = reader.size();
     const int reduction = jpeg_reduction_for(full, cell);
     // Cut toward zero, so that Qt hands libjpeg exactly this reduction (a
@@ -74,21 +116,9 @@ QImage picture_for_cell(const std::string& path, QSize cell) {
   }
   const QImage image = reader.read();
   if (image.isNull()) {
-    throw std::runtime_error("cannot show the picture \"" + path +
-                             "\": " + reader.errorString().toStdString());
+    throw std::runtime_error(showing_failure(path) + ": " + reader.errorString().toStdString());
   }
   return image.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-/// The picture named `name` in the picture folder at the cell's size; an
-/// empty name (an empty cell of `picture_column`) fails.
-QImage named_picture_for_cell(const std::string& picture_folder, const std::string& name,
-                              const char* picture_column, QSize cell) {
-  if (name.empty()) {
-    throw std::runtime_error(std::string("no picture to show: the pair's ") + picture_column +
-                             " cell is empty");
-  }
-  return picture_for_cell(picture_folder + name, cell);
 }
 
 /// What tells one version of a file from another. A picture replaced (a new
@@ -116,23 +146,6 @@ file_identity identity_of(const std::string& path) {
           nanoseconds(status.st_ctim)};
 }
 
-}  // namespace
-
-/// One picture decoded ahead, kept only if its file stayed the same while it
-/// was read.
-struct picture_decoded_ahead {
-  std::string path;
-  QSize cell;
-  file_identity identity;
-  QImage image;
-};
-
-struct pictures_decoded_ahead {
-  std::shared_future<std::vector<picture_decoded_ahead>> pictures;
-};
-
-namespace {
-
 std::int64_t wall_clock_ns() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -145,59 +158,210 @@ std::int64_t wall_clock_ns() {
 /// therefore left to the press.
 constexpr std::int64_t RECENT_CHANGE_NS = 100'000'000;
 
-/// Runs on the worker thread. A picture that fails is left out: the press
-/// then decodes it itself and reports the failure as it stands then.
-std::vector<picture_decoded_ahead> decode_pictures_ahead(const std::vector<std::string>& paths,
-                                                         QSize cell) {
-  std::vector<picture_decoded_ahead> decoded;
-  for (const std::string& path : paths) {
+// ---- Pictures read on worker threads ---------------------------------------------
+
+/// A picture being read on a worker thread, shared by the worker and those
+/// who wait for it.
+struct picture_job {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::optional<QImage> image;  // when it was read
+  std::string failure;          // why not, when it was not
+  file_identity identity;       // of the file read, for a picture decoded ahead
+};
+
+/// Thrown by a worker whose picture nobody waits for any longer.
+struct nobody_waits {};
+
+void finish(picture_job& job, std::optional<QImage> image, std::string failure,
+            file_identity identity = {}) {
+  {
+    const std::lock_guard lock(job.mutex);
+    job.image = std::move(image);
+    job.failure = std::move(failure);
+    job.identity = identity;
+    job.done = true;
+  }
+  job.finished.notify_all();
+}
+
+/// Whether `job` is done by `deadline`.
+bool done_by(picture_job& job, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(job.mutex);
+  return job.finished.wait_until(lock, deadline, [&] { return job.done; });
+}
+
+/// Starts `read` (which fills the job, or throws) on a thread of its own that
+/// nobody waits for. Opening or reading a file can hang inside the system
+/// call, for minutes or for good, on a network share that stopped answering,
+/// and no thread stuck there can be stopped or cancelled. A thread that must
+/// be joined (a std::jthread, or std::async, whose future waits in its
+/// destructor) would then hang whoever drops it: the press, or quitting the
+/// program. So this thread is detached; it shares nothing with the window
+/// but the job it fills, which it keeps alive itself, and it takes copies of
+/// everything else. Before it decodes what it opened it checks that somebody
+/// still waits, so a thread that comes back late does no work.
+template <typename Read>
+std::shared_ptr<picture_job> start_reading(Read read) {
+  auto job = std::make_shared<picture_job>();
+  try {
+    std::thread([job, read = std::move(read)]() mutable {
+      try {
+        read(job);
+      } catch (const nobody_waits&) {
+      } catch (const std::exception& failure) {
+        finish(*job, std::nullopt, failure.what());
+      } catch (...) {
+        finish(*job, std::nullopt, "unknown failure");
+      }
+    }).detach();
+  } catch (const std::exception& failure) {
+    finish(*job, std::nullopt, failure.what());
+  }
+  return job;
+}
+
+/// `open`, given up before and after the open once the job's worker is the
+/// only one left holding the job.
+picture_opening opening_for(const picture_opening& open, const std::shared_ptr<picture_job>& job) {
+  return [open, weak = std::weak_ptr<picture_job>(job)](const std::string& path,
+                                                        const std::string& failing) {
+    if (weak.use_count() <= 1) throw nobody_waits{};
+    file_descriptor opened = open(path, failing);
+    if (weak.use_count() <= 1) throw nobody_waits{};
+    return opened;
+  };
+}
+
+}  // namespace
+
+/// One picture decoded ahead: the path and cell it was read for, and the
+/// worker reading it.
+struct picture_decoded_ahead {
+  std::string path;
+  QSize cell;
+  std::shared_ptr<picture_job> job;
+};
+
+struct pictures_decoded_ahead {
+  std::vector<picture_decoded_ahead> pictures;
+};
+
+picture_reading& picture_reading_in_use() {
+  static picture_reading reading;
+  return reading;
+}
+
+namespace {
+
+/// Reads a picture of the pair the next press will draw. It is kept only if
+/// its file stayed the same while it was read; one that fails, or changed
+/// just before, is left to the press, which reads it again and reports what
+/// fails then.
+std::shared_ptr<picture_job> start_reading_ahead(const std::string& path, QSize cell,
+                                                 const picture_opening& open) {
+  return start_reading([path, cell, open](const std::shared_ptr<picture_job>& job) {
     const std::int64_t settled_before = wall_clock_ns() - RECENT_CHANGE_NS;
     const file_identity before = identity_of(path);
     if (!before.exists || before.modified_ns >= settled_before ||
         before.changed_ns >= settled_before) {
-      continue;
+      return finish(*job, std::nullopt, "changed just now");
     }
-    try {
-      QImage image = picture_for_cell(path, cell);
-      if (identity_of(path) == before) decoded.push_back({path, cell, before, std::move(image)});
-    } catch (const std::exception&) {
+    QImage image = picture_for_cell(opening_for(open, job), path, cell);
+    if (identity_of(path) != before) return finish(*job, std::nullopt, "changed while read");
+    finish(*job, std::move(image), {}, before);
+  });
+}
+
+/// Reads a picture of the pair on screen for the press: the one decoded
+/// ahead (`ahead`, if any, waited for here) when the file is still the one
+/// decoded, or else the file as it is now.
+std::shared_ptr<picture_job> start_reading_for_press(const std::string& path, QSize cell,
+                                                     const picture_opening& open,
+                                                     std::shared_ptr<picture_job> ahead) {
+  return start_reading([path, cell, open, ahead](const std::shared_ptr<picture_job>& job) {
+    if (ahead) {
+      std::unique_lock lock(ahead->mutex);
+      ahead->finished.wait(lock, [&] { return ahead->done; });
+      const std::optional<QImage> image = ahead->image;
+      const file_identity decoded = ahead->identity;
+      lock.unlock();
+      if (image && identity_of(path) == decoded) return finish(*job, image, {});
     }
+    finish(*job, picture_for_cell(opening_for(open, job), path, cell), {});
+  });
+}
+
+/// The worker decoding `path` for `cell` ahead, if there is one.
+std::shared_ptr<picture_job> decoding_ahead(const pictures_decoded_ahead* ahead,
+                                            const std::string& path, QSize cell) {
+  if (!ahead) return nullptr;
+  for (const picture_decoded_ahead& picture : ahead->pictures) {
+    if (picture.path == path && picture.cell == cell) return picture.job;
   }
-  return decoded;
+  return nullptr;
 }
 
-/// The pictures `ahead` holds once its worker is done; none if it failed.
-std::vector<picture_decoded_ahead> ready_pictures(const pictures_decoded_ahead* ahead) {
-  if (!ahead || !ahead->pictures.valid()) return {};
-  try {
-    return ahead->pictures.get();
-  } catch (const std::exception&) {
-    return {};
+/// How long a press waits for a picture before it keeps the window painted
+/// while it waits on.
+constexpr std::chrono::milliseconds PLAIN_WAIT{50};
+
+/// "5", "0.2": seconds for a message.
+std::string seconds_text(std::chrono::milliseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000);
+  return text;
+}
+
+/// The picture `job` read, waited for until `deadline` while the window
+/// keeps painting. Throws what the worker could not do, or that the picture
+/// was not read in time.
+QImage picture_read_by(const std::shared_ptr<picture_job>& job, const std::string& path,
+                       std::chrono::steady_clock::time_point deadline,
+                       std::chrono::milliseconds limit) {
+  // A picture decoded ahead is ready a moment after the press: a short plain
+  // wait spares the common press the event loop that keeps the window
+  // painted through a longer one.
+  bool done = done_by(*job, std::min(deadline, std::chrono::steady_clock::now() + PLAIN_WAIT));
+  if (!done) run_blocking([job, deadline, &done] { done = done_by(*job, deadline); });
+  if (!done) {
+    throw std::runtime_error(showing_failure(path) + ": it was not read within " +
+                             seconds_text(limit) +
+                             " seconds; the picture folder may be on a network share that does "
+                             "not answer");
   }
+  const std::lock_guard lock(job->mutex);
+  if (!job->image) throw std::runtime_error(job->failure);
+  return *job->image;
 }
 
-/// The pictures decoded ahead, waited for and taken out of `ui`: they serve
-/// one press only.
-std::vector<picture_decoded_ahead> take_pictures_ahead(main_window& ui) {
-  const std::shared_ptr<pictures_decoded_ahead> ahead = std::move(ui.pictures_ahead);
-  return ready_pictures(ahead.get());
+/// What a side's picture comes from at a press: an empty picture cell fails
+/// at once; a named picture is read on a worker.
+struct side_reading {
+  std::string path;
+  std::shared_ptr<picture_job> job;  // none for an empty cell
+};
+
+side_reading start_side(const run_state& state, take_side side, QSize cell,
+                        const picture_reading& reading, const pictures_decoded_ahead* ahead) {
+  const std::string& name = state.picture_name[side];
+  if (name.empty()) return {};
+  const std::string path = state.picture_folder + name;
+  return {path,
+          start_reading_for_press(path, cell, reading.open, decoding_ahead(ahead, path, cell))};
 }
 
-/// The picture at `path` decoded ahead for `cell`, if its file is still the
-/// one that was decoded.
-std::optional<QImage> decoded_ahead(const std::vector<picture_decoded_ahead>& ahead,
-                                    const std::string& path, QSize cell) {
-  for (const picture_decoded_ahead& picture : ahead) {
-    if (picture.path == path && picture.cell == cell && identity_of(path) == picture.identity) {
-      return picture.image;
-    }
+QImage picture_of(const side_reading& read, take_side side,
+                  std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds limit) {
+  if (!read.job) {
+    throw std::runtime_error(std::string("no picture to show: the pair's ") + picture_column(side) +
+                             " cell is empty");
   }
-  return std::nullopt;
+  return picture_read_by(read.job, read.path, deadline, limit);
 }
 
-const char* picture_column(take_side side) {
-  return side == take_side::left ? "picname1" : "picname2";
-}
+// ---- Showing ------------------------------------------------------------------------
 
 /// Shows `picture` centred in grid column `grid_column` of the picture area,
 /// on top of the cell's earlier label, which is hidden so that none of it
@@ -267,11 +431,21 @@ int jpeg_reduction_for(QSize full, QSize cell) {
   return reduction;
 }
 
+QImage read_picture_file(const std::string& path, const std::string& failing) {
+  QFile file;
+  open_picture(open_regular_file, path, failing, file);
+  QImageReader reader(&file, format_named_by(path));
+  QImage image = reader.read();
+  if (image.isNull()) throw std::runtime_error(failing + ": " + reader.errorString().toStdString());
+  return image;
+}
+
 void show_picture(run_state& state, main_window& ui, take_side side) {
-  show_decoded(ui, state, side, [&] {
-    return named_picture_for_cell(state.picture_folder, state.picture_name[side],
-                                  picture_column(side), picture_cell_size(state));
-  });
+  const picture_reading reading = picture_reading_in_use();
+  const auto deadline = std::chrono::steady_clock::now() + reading.wait_limit;
+  const side_reading read = start_side(state, side, picture_cell_size(state), reading, nullptr);
+  show_decoded(ui, state, side,
+               [&] { return picture_of(read, side, deadline, reading.wait_limit); });
 }
 
 void show_next_pair(run_state& state, main_window& ui) {
@@ -295,40 +469,29 @@ void show_next_pair(run_state& state, main_window& ui) {
       value_text(column(pair, "showord1")) + " / " + value_text(column(pair, "showord2"));
   log_event(state, ui, shown);
 
-  // A picture not decoded ahead is decoded now, both at once, the right one
-  // on a thread of its own; the left is shown first. Both cells change even
-  // when a picture fails (a placeholder names it): a cell never keeps the
-  // previous pair's picture under the new word. The first failure in that
-  // order is reported, and the pair stays in the pool.
+  // Both pictures are read at once on workers, each from what was decoded
+  // ahead when its file has not changed since, and the left is shown first.
+  // Nothing here opens a file: a press waits for its pictures only until the
+  // wait limit. Both cells change even when a picture fails (a placeholder
+  // names it): a cell never keeps the previous pair's picture under the new
+  // word. The first failure in that order is reported, and the pair stays in
+  // the pool.
+  const picture_reading reading = picture_reading_in_use();
+  const auto deadline = std::chrono::steady_clock::now() + reading.wait_limit;
   const QSize cell = picture_cell_size(state);
-  const std::vector<picture_decoded_ahead> ahead = take_pictures_ahead(ui);
-  const auto ready = [&](take_side side) {
-    const std::string& name = state.picture_name[side];
-    return name.empty() ? std::nullopt : decoded_ahead(ahead, state.picture_folder + name, cell);
-  };
-  const std::optional<QImage> left_ready = ready(take_side::left);
-  const std::optional<QImage> right_ready = ready(take_side::right);
-  std::future<QImage> right_picture;
-  if (!right_ready) {
-    right_picture =
-        std::async(std::launch::async, named_picture_for_cell, state.picture_folder,
-                   state.picture_name[take_side::right], picture_column(take_side::right), cell);
+  const std::shared_ptr<pictures_decoded_ahead> ahead = std::move(ui.pictures_ahead);
+  per_side<side_reading> read;
+  for (const take_side side : BOTH_SIDES) {
+    read[side] = start_side(state, side, cell, reading, ahead.get());
   }
   std::exception_ptr failure;
-  try {
-    show_decoded(ui, state, take_side::left, [&] {
-      if (left_ready) return *left_ready;
-      return named_picture_for_cell(state.picture_folder, state.picture_name[take_side::left],
-                                    picture_column(take_side::left), cell);
-    });
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  try {
-    show_decoded(ui, state, take_side::right,
-                 [&] { return right_ready ? *right_ready : right_picture.get(); });
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
+  for (const take_side side : BOTH_SIDES) {
+    try {
+      show_decoded(ui, state, side,
+                   [&] { return picture_of(read[side], side, deadline, reading.wait_limit); });
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
   }
 
   // The last pair stays in the pool; Next is what ends the test.
@@ -350,16 +513,17 @@ void decode_next_pair_ahead(const run_state& state, main_window& ui) {
     // A copy, so that the draw at the press is the one it would have been.
     std::mt19937_64 draw = pair_draw_generator();
     const card next = draw_card(state.pool, draw);
-    std::vector<std::string> paths;
-    for (const take_side side : {take_side::left, take_side::right}) {
+    const picture_reading reading = picture_reading_in_use();
+    const QSize cell = picture_cell_size(state);
+    auto ahead = std::make_shared<pictures_decoded_ahead>();
+    for (const take_side side : BOTH_SIDES) {
       const auto found = next.find(picture_column(side));
       if (found == next.end()) continue;
       const std::string name = picture_name(found->second);
-      if (!name.empty()) paths.push_back(state.picture_folder + name);
+      if (name.empty()) continue;
+      const std::string path = state.picture_folder + name;
+      ahead->pictures.push_back({path, cell, start_reading_ahead(path, cell, reading.open)});
     }
-    auto ahead = std::make_shared<pictures_decoded_ahead>();
-    ahead->pictures = std::async(std::launch::async, decode_pictures_ahead, std::move(paths),
-                                 picture_cell_size(state));
     ui.pictures_ahead = std::move(ahead);
   } catch (const std::exception&) {
     // Decoding ahead only saves time; without it the press decodes the
@@ -368,7 +532,15 @@ void decode_next_pair_ahead(const run_state& state, main_window& ui) {
 }
 
 int wait_for_pictures_ahead(main_window& ui) {
-  return static_cast<int>(ready_pictures(ui.pictures_ahead.get()).size());
+  if (!ui.pictures_ahead) return 0;
+  const auto deadline = std::chrono::steady_clock::now() + picture_reading_in_use().wait_limit;
+  int ready = 0;
+  for (const picture_decoded_ahead& picture : ui.pictures_ahead->pictures) {
+    if (!done_by(*picture.job, deadline)) continue;
+    const std::lock_guard lock(picture.job->mutex);
+    ready += picture.job->image.has_value();
+  }
+  return ready;
 }
 
 }  // namespace lemtaro

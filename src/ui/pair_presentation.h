@@ -1,8 +1,13 @@
 // The Next button: drawing a pair and showing its words and pictures.
 #pragma once
 
+#include <QImage>
 #include <QSize>
+#include <chrono>
+#include <functional>
+#include <string>
 
+#include "core/regular_file.h"
 #include "core/side.h"
 
 namespace lemtaro {
@@ -10,14 +15,38 @@ namespace lemtaro {
 struct run_state;
 struct main_window;
 
+/// How long a press of Next waits for a picture being read before it shows
+/// the placeholder in its place and reports it. A 48-megapixel photo may come
+/// in any format; as a PNG it takes 2.4 s to decode and scale on a busy
+/// two-core machine, and a slower computer may take twice that. Yet the
+/// examiner is told within seconds when the picture folder sits on a network
+/// share that stopped answering (where even an open can hang for minutes).
+inline constexpr std::chrono::milliseconds PICTURE_WAIT_LIMIT{10000};
+
+/// How the pictures of pairs are opened, and how long a press waits for
+/// them. Tests put in an opening that waits on a named pipe, and a shorter
+/// wait, in place of a network share that does not answer.
+struct picture_reading {
+  std::function<file_descriptor(const std::string& path, const std::string& failing)> open =
+      open_regular_file;
+  std::chrono::milliseconds wait_limit = PICTURE_WAIT_LIMIT;
+};
+
+/// The reading that pictures use from now on; each reading takes a copy as
+/// it starts.
+picture_reading& picture_reading_in_use();
+
 /// Handler of the Next button: counts the press, draws a pair from the pool,
 /// shows its words and pictures, takes it out of the pool and disables Next
 /// once the last pair is on screen (the last pair stays in the pool).
 /// Pictures decoded ahead for this pair are shown when their files are still
-/// the ones decoded; the next pair's are then decoded ahead.
+/// the ones decoded; the next pair's are then decoded ahead. The pictures are
+/// read on worker threads; a picture that is not read within the wait limit
+/// shows as the placeholder and fails the press like a picture that cannot be
+/// read, while its worker is left to finish (or hang) on its own.
 void show_next_pair(run_state& state, main_window& ui);
 
-/// Starts decoding, on a worker thread, the pictures of the pair that the
+/// Starts decoding, on worker threads, the pictures of the pair that the
 /// next press of Next will draw, found with a copy of the draw's generator:
 /// nothing about the draw changes. A photo then shows as soon as Next is
 /// pressed. The press still decodes any picture whose file has been replaced
@@ -26,10 +55,16 @@ void show_next_pair(run_state& state, main_window& ui);
 /// press. Does nothing once Next is disabled.
 void decode_next_pair_ahead(const run_state& state, main_window& ui);
 
-/// Waits until the pictures being decoded ahead, if any, are ready, and
-/// says how many are ready to be shown (0 to 2). A picture changed in the
-/// last tenth of a second before it would be read is left to the press.
+/// Waits until the pictures being decoded ahead, if any, are ready (within
+/// the wait limit), and says how many are ready to be shown (0 to 2). A
+/// picture changed in the last tenth of a second before it would be read is
+/// left to the press.
 int wait_for_pictures_ahead(main_window& ui);
+
+/// Reads the picture file at `path` whole, opened as open_regular_file does
+/// (nothing but a regular file, and never waiting on a pipe). Throws
+/// "<failing>: <reason>".
+QImage read_picture_file(const std::string& path, const std::string& failing);
 
 /// How much a JPEG of size `full` is shrunk while it is decoded for a cell of
 /// size `cell`: the largest of 1 (not at all), 2, 4 and 8 that still leaves
@@ -48,10 +83,10 @@ inline constexpr unsigned PLACEHOLDER_GREY = 0xd8d8d8;
 
 /// Shows the picture named by state.picture_name[side] in that side's cell of
 /// the picture area, scaled to the cell's size. A picture that cannot be
-/// shown leaves a grey placeholder of the same size naming the file ("無法
-/// 顯示圖片 <name>") in the cell, then throws. The cell's label carries what
-/// it shows as its accessible name: the picture's name, or the placeholder's
-/// text.
+/// shown, or is not read within the wait limit, leaves a grey placeholder of
+/// the same size naming the file ("無法顯示圖片 <name>") in the cell, then
+/// throws. The cell's label carries what it shows as its accessible name: the
+/// picture's name, or the placeholder's text.
 void show_picture(run_state& state, main_window& ui, take_side side);
 
 }  // namespace lemtaro

@@ -153,9 +153,11 @@ note gap_note(const take_recording& recording) {
     rescued =
         rescue_capture(rescue_folder(), plan.path, captured, std::chrono::system_clock::now());
   } catch (const std::exception& also) {
+    state.capture_not_saved[side] = {plan.path, recording.temporary_path()};
     throw std::runtime_error(failure + "; the capture could not be rescued either (" + also.what() +
                              "); what reached the disk stays in " + recording.temporary_path());
   }
+  state.capture_not_saved[side] = {plan.path, rescued};
   // The rescued copy is whole; the temporary file holds at most a part of it.
   recording.discard();
   session_row row = take_row(state, plan, side, rescued, captured);
@@ -179,6 +181,7 @@ void record_take(run_state& state, main_window& ui, take_side side) {
     // The device failed part way: what reached the disk is kept.
     const std::string kept = recording.keep_partial();
     if (kept.empty()) throw;
+    state.capture_not_saved[side] = {plan.path, kept};
     session_row row;
     row.event = "recovered";
     row.itemno = value_text(state.item);
@@ -189,14 +192,16 @@ void record_take(run_state& state, main_window& ui, take_side side) {
     throw std::runtime_error(std::string(failure.what()) + "; what was captured is kept in " +
                              kept);
   }
-  state.last_take[side] = plan.path;
-
   std::vector<moved_file> kept;
   try {
     kept = recording.commit(captured.frames());
   } catch (const std::exception& failure) {
     rescue(state, ui, plan, side, recording, captured, failure.what());
   }
+  // Only a take in its place is the side's last take: after a failed save the
+  // file at the path (an earlier take, or none) is not this one.
+  state.last_take[side] = plan.path;
+  state.capture_not_saved[side].reset();
   state.items_taken[value_text(state.item)][side] = true;
 
   // The rows are made now and written while the take plays back, together
@@ -238,7 +243,8 @@ void record_take(run_state& state, main_window& ui, take_side side) {
   std::string log_failure;
   const std::shared_ptr<session_log> log = state.log;
   const auto play_while_syncing = [&] {
-    std::thread durable([&] {
+    // Joined as it goes out of scope, after the playback or its failure.
+    const std::jthread durable([&] {
       try {
         recording.sync_folders();
       } catch (...) {
@@ -252,13 +258,7 @@ void record_take(run_state& state, main_window& ui, take_side side) {
         log_failure = failure.what();
       }
     });
-    try {
-      play_sound(back, state.output_device);
-    } catch (...) {
-      durable.join();
-      throw;
-    }
-    durable.join();
+    play_sound(back, state.output_device);
   };
   try {
     run_blocking(play_while_syncing);

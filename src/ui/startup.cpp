@@ -17,6 +17,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "core/regular_file.h"
 #include "core/run_state.h"
 #include "stimuli/csv_table.h"
 #include "stimuli/list_check.h"
@@ -40,14 +41,8 @@ constexpr int ENTRY_PADDING = 3;
 
 int rounded(double pixels) { return static_cast<int>(std::lround(pixels)); }
 
-QImage load_image(const QString& path, const char* what) {
-  QImageReader reader(path);
-  QImage image = reader.read();
-  if (image.isNull()) {
-    throw std::runtime_error(std::string("cannot load ") + what + " \"" + path.toStdString() +
-                             "\": " + reader.errorString().toStdString());
-  }
-  return image;
+QImage load_image(const std::string& path, const char* what) {
+  return read_picture_file(path, std::string("cannot load ") + what + " \"" + path + "\"");
 }
 
 QLabel* make_char_label(QWidget* parent, const QString& text, int chars) {
@@ -89,11 +84,19 @@ struct quit_on_close : QObject {
   }
 };
 
-/// The SHA-256 of the file at `path` in hex; empty when it cannot be read.
+/// The SHA-256 of the file at `path` in hex; empty when it cannot be read or
+/// is no longer a regular file.
 std::string file_sha256(const std::string& path) {
-  QFile file(QString::fromStdString(path));
+  QFile file;
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
+  try {
+    file_descriptor opened = open_regular_file(path, path);
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+    opened.release();
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (!hash.addData(&file)) return {};
   return hash.result().toHex().toStdString();
 }
 
@@ -126,8 +129,7 @@ void start_up(run_state& state, main_window& ui) {
   QApplication::setFont(interface_font());
   ui.window = new QMainWindow;
   ui.window->setWindowTitle(QStringLiteral("Orvessa"));
-  ui.window->setWindowIcon(
-      QIcon(QPixmap::fromImage(load_image(QStringLiteral("r.ico"), "the window icon"))));
+  ui.window->setWindowIcon(QIcon(QPixmap::fromImage(load_image("r.ico", "the window icon"))));
   ui.window->installEventFilter(new quit_on_close(ui.window));
 
   // Screen geometry.
@@ -204,8 +206,8 @@ void start_up(run_state& state, main_window& ui) {
   ui.startup_list_problems = std::move(loaded.problems);
 
   // The buttons of the control row.
-  const QPixmap ok_face = QPixmap::fromImage(
-      load_image(QString::fromStdString(state.picture_folder + "ok.png"), "the button picture"));
+  const QPixmap ok_face =
+      QPixmap::fromImage(load_image(state.picture_folder + "ok.png", "the button picture"));
   auto picture_button = [&](int x) {
     QPushButton* button = make_button(ui.content, x, row_y, QSize(160, 100));
     button->setIcon(QIcon(ok_face));

@@ -1,10 +1,12 @@
 // Start-up as a real process in a temporary working directory: the two
 // screen-size lines, and the three start-up failures in their order.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "support/test_support.h"
 
@@ -82,6 +84,28 @@ TEST(Startup, UndecodableIconIsAFailure) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("r.ico"), std::string::npos) << run.err;
+}
+
+TEST(Startup, AFileOfTheKitThatIsANamedPipeEndsTheStartAtOnce) {
+  // Opening a pipe that nobody writes to would wait for ever, before any
+  // window shows.
+  const std::pair<const char*, const char*> cases[] = {
+      {"r.ico", "cannot load the window icon \"r.ico\": "},
+      {"lemtaro.csv", "cannot open the stimulus list lemtaro.csv: "},
+      {"pic/ok.png", "cannot load the button picture \"./pic/ok.png\": "}};
+  for (const auto& [file, failure] : cases) {
+    SCOPED_TRACE(file);
+    temp_dir dir;
+    write_start_kit(dir.path, true, true, true);
+    fs::remove(dir.path / file);
+    ASSERT_EQ(mkfifo((dir.path / file).c_str(), 0600), 0);
+    process_result run = run_process({LEMTARO_BINARY}, dir.path, offscreen_env(), 30);
+    EXPECT_EQ(run.exit_status, 1) << "timed out: " << run.timed_out << "\n" << run.err;
+    EXPECT_NE(run.err.find(std::string("lemtaro: ") + failure +
+                           "it is not a regular file (it is a named pipe)\n"),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 TEST(Startup, CompleteKitWritesScreenLinesAndKeepsRunning) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
 
+#include "support/fifo_watch.h"
 #include "support/test_support.h"
 
 namespace lemtaro {
@@ -266,11 +268,9 @@ TEST_F(ReadList, FailuresNameTheFileAndTheReason) {
   write_file("lemtaro.csv", DEFAULT_LIST);
   write_file("latin1.csv", HEADER + "1,a.png,caf\xE9,b.png,x\n");
   write_file("ragged.csv", HEADER + "1,a,b,c,d,e\n");
-  fs::create_directory("folder.csv");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"latin1.csv", "latin1.csv is not UTF-8 text (line 2 holds a byte UTF-8 does not allow)"},
-      {"ragged.csv", "ragged.csv, line 2: 6 fields where the header names 5 columns"},
-      {"folder.csv", "cannot read the stimulus list folder.csv: Is a directory"}};
+      {"ragged.csv", "ragged.csv, line 2: 6 fields where the header names 5 columns"}};
   for (const auto& [name, message] : cases) {
     try {
       read_stimulus_list(name);
@@ -290,9 +290,7 @@ TEST_F(ReadList, RefusesHugeFilesAndNulBytesBeforeReadingThemWhole) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"nul.csv", "the stimulus list nul.csv holds a NUL byte (at byte 52); it is not a text file"},
       {"huge.csv",
-       "the stimulus list huge.csv is larger than 16 MB; it cannot be a list of pictures"},
-      {"/dev/zero",
-       "the stimulus list /dev/zero holds a NUL byte (at byte 0); it is not a text file"}};
+       "the stimulus list huge.csv is larger than 16 MB; it cannot be a list of pictures"}};
   for (const auto& [name, message] : cases) {
     try {
       read_stimulus_list(name);
@@ -300,6 +298,40 @@ TEST_F(ReadList, RefusesHugeFilesAndNulBytesBeforeReadingThemWhole) {
     } catch (const std::runtime_error& failure) {
       EXPECT_EQ(std::string(failure.what()), message);
     }
+  }
+}
+
+TEST_F(ReadList, OnlyARegularFileIsReadAndNothingWaitsForAPipe) {
+  // A named pipe would hold the reader until someone writes to it; each watch
+  // lets such a reader go after a while, and counts it.
+  testing::fifo_watch pipe(dir.path / "pipe.csv");
+  testing::fifo_watch default_pipe(dir.path / "lemtaro.csv");
+  pipe.watch_every(std::chrono::milliseconds(1000));
+  default_pipe.watch_every(std::chrono::milliseconds(1000));
+  fs::create_directory("folder.csv");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"pipe.csv",
+       "cannot open the stimulus list pipe.csv: it is not a regular file (it is a named pipe)"},
+      // The default list, read in place of a missing one.
+      {"mylist.csv",
+       "cannot open the stimulus list lemtaro.csv: it is not a regular file (it is a named "
+       "pipe)"},
+      {"folder.csv",
+       "cannot open the stimulus list folder.csv: it is not a regular file (it is a folder)"},
+      {"/dev/zero",
+       "cannot open the stimulus list /dev/zero: it is not a regular file (it is a device)"}};
+  for (const auto& [name, message] : cases) {
+    try {
+      read_stimulus_list(name);
+      ADD_FAILURE() << name << " loaded";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(std::string(failure.what()), message);
+    }
+  }
+  for (testing::fifo_watch* watch : {&pipe, &default_pipe}) {
+    watch->stop_watching();
+    EXPECT_EQ(watch->readers_found, 0) << watch->path << " was opened and waited on";
+    EXPECT_FALSE(watch->let_reader_go()) << watch->path << " is still open";
   }
 }
 

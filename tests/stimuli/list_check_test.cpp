@@ -1,6 +1,7 @@
 #include "stimuli/list_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -138,17 +139,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "have the same file name"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ListCheckFolder, APictureMustBeAFileInTheFolderAsNamed) {
+TEST(ListCheckFolder, APictureMustBeARegularFileInTheFolderAsNamed) {
   temp_dir dir;
   fs::create_directories(dir.path / "pic" / "sub.png");  // a folder, not a picture
+  ASSERT_EQ(mkfifo((dir.path / "pic" / "pipe.png").c_str(), 0600), 0);
   write_file(dir.path / "elsewhere.png", "x");
-  const stimulus_list list =
-      parse_stimulus_table(HEADER + "1,sub.png,甲,../elsewhere.png,乙\n", "t.csv");
-  const auto problems = check_stimulus_list(list, (dir.path / "pic").string() + "/");
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].kind, list_problem_kind::missing_picture);
-  EXPECT_EQ(problems[0].value, "sub.png");
-  EXPECT_EQ(problems[0].lines, std::vector<int>{2});
+  const stimulus_list list = parse_stimulus_table(
+      HEADER + "1,sub.png,甲,../elsewhere.png,乙\n2,pipe.png,丙,gone.png,丁\n", "t.csv");
+  const std::string folder = (dir.path / "pic").string() + "/";
+  const std::vector<list_problem> expected = {
+      {list_problem_kind::picture_not_file, {2}, "picname1", "sub.png", folder, {}},
+      {list_problem_kind::picture_not_file, {3}, "picname1", "pipe.png", folder, {}},
+      {list_problem_kind::missing_picture, {3}, "picname2", "gone.png", folder, {}},
+  };
+  EXPECT_EQ(check_stimulus_list(list, folder), expected);
+  EXPECT_EQ(
+      problem_text("t.csv", expected[1]),
+      "t.csv, line 3: picture \"pipe.png\" (picname1) in " + folder + " is not a regular file");
 }
 
 }  // namespace

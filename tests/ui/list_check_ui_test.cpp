@@ -147,11 +147,17 @@ TEST_F(ListCheckWindow, SetupRefusesHugeAndBinaryListsLeavingThePool) {
   const std::vector<card> pool = app->state.pool.cards();
   write_file(dir.path / "huge.csv", HEADER);
   fs::resize_file(dir.path / "huge.csv", 64u * 1024 * 1024);
-  const std::pair<const char*, const char*> cases[] = {
-      {"huge.csv", "錯誤：資料檔 huge.csv 超過 16 MB，不可能是圖片清單，不予讀取"},
-      {"/dev/zero",
-       "錯誤：資料檔 /dev/zero 含有 NUL 位元組（第 0 個位元組），不是文字檔，不予讀取"}};
-  for (const auto& [name, shown] : cases) {
+  struct refused_case {
+    const char* name;
+    const char* shown;
+    const char* english;  // the start of the line on standard error
+  };
+  const refused_case cases[] = {
+      {"huge.csv", "錯誤：資料檔 huge.csv 超過 16 MB，不可能是圖片清單，不予讀取",
+       "lemtaro: the stimulus list huge.csv"},
+      {"/dev/zero", "錯誤：無法開啟資料檔 /dev/zero：不是一般檔案（而是裝置檔）",
+       "lemtaro: cannot open the stimulus list /dev/zero"}};
+  for (const auto& [name, shown, english] : cases) {
     SCOPED_TRACE(name);
     stream_capture out(std::cout), err_capture(std::cerr);
     modal_script script(
@@ -160,9 +166,7 @@ TEST_F(ListCheckWindow, SetupRefusesHugeAndBinaryListsLeavingThePool) {
     app->ui.list_file_entry->trigger();
     script.expect_done();  // no box
     EXPECT_EQ(status(), QString::fromUtf8(shown));
-    EXPECT_NE(err_capture.str().find(std::string("lemtaro: the stimulus list ") + name),
-              std::string::npos)
-        << err_capture.str();
+    EXPECT_NE(err_capture.str().find(english), std::string::npos) << err_capture.str();
     EXPECT_EQ(app->state.pool.cards(), pool);
   }
 }

@@ -32,10 +32,10 @@ TEST_F(Messages, EveryKnownMessageHasItsTranslation) {
 }
 
 TEST_F(Messages, AMessageIsShownByItsIdentifierWithEachArgumentInTurn) {
-  const message rescued(message_id::take_rescued,
-                        {message(message_id::cannot_read_file,
-                                 {"wav/S01_L_7.wav", system_reason(ENOSPC)}),
-                         "/home/a/.local/share/lemtaro/rescue/S01_L_7_t.wav"});
+  const message rescued(
+      message_id::take_rescued,
+      {message(message_id::cannot_read_file, {"wav/S01_L_7.wav", system_reason(ENOSPC)}),
+       "/home/a/.local/share/lemtaro/rescue/S01_L_7_t.wav"});
   EXPECT_EQ(examiner_text(rescued).toStdString(),
             "無法讀取「wav/S01_L_7.wav」：磁碟已滿；錄音已改存到 "
             "/home/a/.local/share/lemtaro/rescue/S01_L_7_t.wav");

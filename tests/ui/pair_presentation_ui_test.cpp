@@ -1,6 +1,8 @@
 // The Next button in the real main window: drawing pairs without repetition,
 // the words and pictures it shows, and what each failure leaves behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QGridLayout>
@@ -10,8 +12,12 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,6 +29,7 @@
 #include "core/cell.h"
 #include "stimuli/card_pool.h"
 #include "stimuli/csv_table.h"
+#include "support/fifo_watch.h"
 #include "support/ui_support.h"
 #include "ui/pair_presentation.h"
 #include "ui/startup.h"
@@ -461,6 +468,10 @@ TEST_F(NextPress, ShownPhotosStayCloseToAFullDecodeThenSmoothScale) {
     const picture_difference found = difference_between(shown, full);
     EXPECT_LE(found.largest, c.largest_difference);
     EXPECT_LE(found.mean, c.mean_difference);
+    // A JPEG shrunk while decoded never matches the full decode exactly.
+    if (c.largest_difference > 0) {
+      EXPECT_GT(found.largest, 0) << "decoded in full";
+    }
     started.reset();
   }
 }
@@ -633,6 +644,97 @@ TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
     EXPECT_TRUE(ui().next_button->isEnabled());
     started.reset();
   }
+}
+
+// ---- Nothing waits on a picture -----------------------------------------------------
+
+/// Ctrl+Q pressed in the running event loop; true when it ended the loop.
+/// Should it not, the loop is ended after ten seconds, so that the test fails
+/// instead of hanging.
+bool ctrl_q_quits(main_window& ui) {
+  ui.window->show();
+  QApplication::setActiveWindow(ui.window);
+  if (!QTest::qWaitForWindowActive(ui.window)) return false;
+  QTimer::singleShot(0, ui.window,
+                     [&ui] { QTest::keyClick(ui.window, Qt::Key_Q, Qt::ControlModifier); });
+  bool stuck = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&stuck] {
+    stuck = true;
+    QApplication::exit(1);
+  });
+  watchdog.start(10000);
+  const int status = QApplication::exec();
+  return !stuck && status == 0 && !ui.window->isVisible();
+}
+
+TEST_F(NextPress, APictureThatIsNoRegularFileShowsThePlaceholderAtOnceAndQuittingWorks) {
+  // Opening the pipe would wait for a writer for ever; the watch lets such a
+  // reader go after a second, and counts it.
+  std::filesystem::create_directories(dir.path / "pic");
+  fifo_watch picture_pipe(dir.path / "pic" / "pipe.png");
+  picture_pipe.watch_every(std::chrono::milliseconds(1000));
+  std::filesystem::create_directories(dir.path / "pic" / "folder.png");
+  start(HEADER + "1,pipe.png,貓,folder.png,帽\n", {});
+  const std::vector<card> pool = state().pool.cards();
+
+  press();
+  EXPECT_EQ(ui().status_line->text().toStdString(),
+            "錯誤：無法顯示圖片「./pic/pipe.png」：不是一般檔案（而是具名管道）");
+  EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 pipe.png");
+  EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "無法顯示圖片 folder.png");
+  EXPECT_EQ(shown_left_word(), "貓");
+  EXPECT_EQ(state().pool.cards(), pool);
+  EXPECT_TRUE(ui().next_button->isEnabled());
+  EXPECT_TRUE(ctrl_q_quits(ui()));
+
+  picture_pipe.stop_watching();
+  EXPECT_EQ(picture_pipe.readers_found, 0) << "the picture was opened, and the window waited on it";
+}
+
+/// Puts a way of reading pictures in place for the test's lifetime.
+struct reading_in_place {
+  explicit reading_in_place(picture_reading reading)
+      : saved(std::exchange(picture_reading_in_use(), std::move(reading))) {}
+  ~reading_in_place() { picture_reading_in_use() = saved; }
+  picture_reading saved;
+};
+
+/// An open without the check of the file's type, which waits on a named pipe
+/// until someone writes to it: a network share that stopped answering.
+file_descriptor open_and_wait(const std::string& path, const std::string& failing) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(failing + ": " + std::strerror(errno));
+  return file_descriptor(fd);
+}
+
+TEST_F(NextPress, APictureNotReadInTimeShowsThePlaceholderAndQuittingDoesNotWaitForIt) {
+  const reading_in_place stalled({open_and_wait, std::chrono::milliseconds(300)});
+  std::filesystem::create_directories(dir.path / "pic");
+  fifo_watch picture_pipe(dir.path / "pic" / "stalled.png");
+  // The press's worker waits on the pipe, and so does the one decoding the
+  // pair ahead again after the press.
+  start(HEADER + "1,stalled.png,貓,b.png,帽\n", {"b.png"});
+  const std::vector<card> pool = state().pool.cards();
+
+  EXPECT_EQ(failing_press(),
+            "cannot show the picture \"./pic/stalled.png\": it was not read within 0.3 seconds; "
+            "the picture folder may be on a network share that does not answer");
+  EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 stalled.png");
+  EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().size(), QSize(354, 309));
+  EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "b.png");
+  EXPECT_EQ(state().pool.cards(), pool);
+  EXPECT_TRUE(ui().next_button->isEnabled());
+
+  // Quitting, and closing the window down, while the worker still waits.
+  // Should either wait for it, the watch lets it go after five seconds.
+  picture_pipe.watch_every(std::chrono::milliseconds(5000));
+  EXPECT_TRUE(ctrl_q_quits(ui()));
+  started.reset();
+  picture_pipe.stop_watching();
+  EXPECT_EQ(picture_pipe.readers_found, 0) << "quitting waited for the worker";
+  EXPECT_TRUE(picture_pipe.let_reader_go()) << "the worker did not wait on the pipe";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "audio/wav_bytes.h"
 #include "support/fake_audio.h"
 #include "support/slow_audio.h"
+#include "support/small_disk.h"
 #include "support/ui_support.h"
 #include "ui/level_meter.h"
 #include "ui/menu_test_support.h"
@@ -84,6 +85,33 @@ class RecordTest : public ::testing::Test {
   void record(take_side side, const std::string& field = "2") {
     ui().duration_field->setText(QString::fromStdString(field));
     ui().record_button[side]->click();
+  }
+
+  /// The enhanced button of the left side after its latest take of item 0
+  /// could not be saved: it names the take's path and where the capture went,
+  /// and leaves the earlier take at the path alone, its band file unmade.
+  void expect_no_new_take(const std::string& earlier, const std::string& kept_in) {
+    fake_audio audio;
+    ui().enhanced_button[take_side::left]->click();
+    EXPECT_NE(status().find("「wav/0_L_0.wav」沒有新的錄音：最後一次錄到的聲音無法存在那裡，"
+                            "保留在 " +
+                            kept_in),
+              std::string::npos)
+        << status();
+    EXPECT_TRUE(read_file(wav("0_L_0.wav")) == earlier) << "the earlier take changed";
+    EXPECT_FALSE(fs::exists(wav("0_L_0_band.wav")));
+    EXPECT_TRUE(audio.played_bytes().empty()) << "the earlier take's band file was played";
+  }
+
+  /// Records item 0's left take again and enhances it: a take saved in its
+  /// place ends the refusal.
+  void expect_a_saved_take_enhanced() {
+    fake_audio audio(raw_bytes(testing::test_signal_int16(8000, 8000)));
+    record(take_side::left, "1");
+    ASSERT_EQ(status(), "先前的錄音已保留為 wav/earlier/0_L_0_v1.wav。");
+    ui().enhanced_button[take_side::left]->click();
+    EXPECT_EQ(status(), "");
+    EXPECT_TRUE(fs::exists(wav("0_L_0_band.wav")));
   }
 
   testing::temp_dir dir;
@@ -305,6 +333,56 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierTake) {
             std::string::npos);
   EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
   EXPECT_EQ(audio.played_bytes(), "");
+}
+
+// ---- After a take that could not be saved --------------------------------------
+
+TEST_F(RecordTest, AfterATakeWentToTheRescueFolderTheEnhancedButtonSaysThereIsNoNewTake) {
+  // The rescue folder is under HOME, which fake_audio sets.
+  unsetenv("XDG_DATA_HOME");
+  testing::small_file_system disk(dir.path / "wav", 1 << 20);
+  start();
+  state().sample_rate = 8000;
+  {
+    fake_audio audio(raw_bytes(testing::test_signal_int16(8000, 8000)));
+    record(take_side::left, "1");
+    ASSERT_EQ(status(), "");
+  }
+  const std::string earlier = read_file(wav("0_L_0.wav"));
+  std::string rescued;
+  {
+    slow_audio audio(raw_bytes(testing::test_signal_int16(2 * 8000, 8000)), 8000,
+                     std::chrono::milliseconds(400));
+    QTimer::singleShot(300, [&] { disk.fill_leaving(0); });  // someone else takes the room
+    record(take_side::left, "2");
+    const fs::path rescue = audio.audio.home.path / ".local/share/lemtaro/rescue";
+    ASSERT_TRUE(fs::is_directory(rescue)) << status();
+    rescued = fs::directory_iterator(rescue)->path().string();
+  }
+  EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
+  fs::remove(wav("filler"));  // room for a band file again
+  expect_no_new_take(earlier, rescued);
+  expect_a_saved_take_enhanced();
+}
+
+TEST_F(RecordTest, AfterATakeThatNoFolderCouldHoldTheEnhancedButtonSaysThereIsNoNewTake) {
+  state().sample_rate = 8000;
+  {
+    fake_audio audio(raw_bytes(testing::test_signal_int16(8000, 8000)));
+    record(take_side::left, "1");
+    ASSERT_EQ(status(), "");
+  }
+  const std::string earlier = read_file(wav("0_L_0.wav"));
+  {
+    // The limit holds for the rescue folder too: what reached the disk stays
+    // under a temporary name in the take folder.
+    fake_audio audio(raw_bytes(testing::test_signal_int16(8 * 8000, 8000)));
+    testing::file_size_limit limit(64 * 1024);
+    record(take_side::left, "8");
+  }
+  ASSERT_NE(status().find("錄到的聲音也無法另存到救援資料夾"), std::string::npos) << status();
+  expect_no_new_take(earlier, "wav/.0_L_0.wav.");
+  expect_a_saved_take_enhanced();
 }
 
 TEST_F(RecordTest, WarnsAboutSilentAndClippedTakesButKeepsThem) {

@@ -40,6 +40,10 @@
         <translation>圖片「%1」（%2 欄）不在 %3 裡</translation>
     </message>
     <message>
+        <source>picture &quot;%1&quot; (%2) in %3 is not a regular file</source>
+        <translation>圖片「%1」（%2 欄）在 %3 裡，但不是一般檔案</translation>
+    </message>
+    <message>
         <source>the item numbers all give &quot;%1&quot;, so their takes would have the same file name</source>
         <translation>這幾列的題號都寫成「%1」，錄音檔名會相同而互相覆寫</translation>
     </message>
@@ -106,6 +110,34 @@
     <message>
         <source>no pair left to show: the stimulus list has no rows</source>
         <translation>沒有題目可顯示：資料檔沒有任何題目</translation>
+    </message>
+    <message>
+        <source>it was not read within %1 seconds; the picture folder may be on a network share that does not answer</source>
+        <translation>%1 秒內沒有讀到；圖片資料夾可能位在沒有回應的網路磁碟上</translation>
+    </message>
+    <message>
+        <source>it is not a regular file (it is %1)</source>
+        <translation>不是一般檔案（而是%1）</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>資料夾</translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>具名管道</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>裝置檔</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>通訊端</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>特殊檔案</translation>
     </message>
     <message>
         <source>sampling frequency &quot;%1&quot; is not a whole number</source>
@@ -310,6 +342,10 @@
     <message>
         <source>the band file of &quot;%1&quot; would replace &quot;%2&quot;, the take of item &quot;%3&quot;</source>
         <translation>「%1」的增強版音檔會取代題號「%3」的錄音「%2」</translation>
+    </message>
+    <message>
+        <source>no new take at &quot;%1&quot;: the last capture could not be saved there and is kept in %2</source>
+        <translation>「%1」沒有新的錄音：最後一次錄到的聲音無法存在那裡，保留在 %2</translation>
     </message>
     <message>
         <source>deepen band modulation: %1</source>

@@ -1,0 +1,66 @@
+#include "core/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace lemtaro {
+namespace {
+
+[[noreturn]] void refuse(const std::string& failing, const std::string& reason) {
+  throw std::runtime_error(failing + ": " + reason);
+}
+
+[[noreturn]] void refuse_kind(const std::string& failing, mode_t mode) {
+  refuse(failing, std::string("it is not a regular file (it is ") + file_kind(mode) + ")");
+}
+
+}  // namespace
+
+file_descriptor::~file_descriptor() {
+  if (fd >= 0) ::close(fd);
+}
+
+file_descriptor::file_descriptor(file_descriptor&& other) noexcept
+    : fd(std::exchange(other.fd, -1)) {}
+
+file_descriptor& file_descriptor::operator=(file_descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) ::close(fd);
+    fd = std::exchange(other.fd, -1);
+  }
+  return *this;
+}
+
+int file_descriptor::release() { return std::exchange(fd, -1); }
+
+const char* file_kind(unsigned mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+file_descriptor open_regular_file(const std::string& path, const std::string& failing) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) refuse(failing, std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) refuse_kind(failing, status.st_mode);
+
+  file_descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.fd < 0) refuse(failing, std::strerror(errno));
+  if (::fstat(file.fd, &status) != 0) refuse(failing, std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) refuse_kind(failing, status.st_mode);
+  const int flags = ::fcntl(file.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    refuse(failing, std::strerror(errno));
+  }
+  return file;
+}
+
+}  // namespace lemtaro
