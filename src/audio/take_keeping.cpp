@@ -21,6 +21,7 @@
 #include <string_view>
 #include <utility>
 
+#include "audio/band_file.h"
 #include "audio/take_path.h"
 #include "core/session_log.h"
 
@@ -245,7 +246,9 @@ std::vector<moved_file> keep_earlier_version(const std::string& take_path) {
   }
 
   const std::string band = band_path(take_path);
-  const bool has_band = band != take_path && lstat(band.c_str(), &info) == 0;
+  // Only a file marked as a band file goes along: the take of item "7_band"
+  // has the name of item 7's band file, and stays where it is.
+  const bool has_band = band != take_path && band_place_of(band) == band_place::band_file;
   for (;;) {
     ++version;
     const std::string base = earlier + "/" + stem + "_v" + std::to_string(version);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "audio/band_file.h"
 #include "audio/take_recording.h"
 #include "audio/wav_bytes.h"
 #include "core/session_log.h"
@@ -37,7 +38,25 @@ struct version_case {
   std::vector<std::string> before;           // files in the take folder, "earlier/..." included
   std::string take;                          // the take about to be replaced
   std::map<std::string, std::string> after;  // where each earlier file's bytes are now
+  // Files named like a band file but without its mark: a take of an item
+  // such as "7_band". Every other "*_band.wav" beside the take is a band file.
+  std::vector<std::string> unmarked = {};
 };
+
+/// Writes `name` in `folder`: a marked band file for a band file's name
+/// beside the take, plain bytes otherwise. Returns the bytes written.
+std::string write_fixture(const fs::path& folder, const std::string& name,
+                          const std::vector<std::string>& unmarked) {
+  const bool band = name.find('/') == std::string::npos && name.ends_with("_band.wav") &&
+                    std::find(unmarked.begin(), unmarked.end(), name) == unmarked.end();
+  if (!band) {
+    write_file(folder / name, "bytes of " + name);
+  } else {
+    const std::vector<double> samples(64, 0.25);
+    write_band_file((folder / "take.wav").string(), (folder / name).string(), samples, 8000);
+  }
+  return read_file(folder / name);
+}
 
 TEST(KeepEarlierVersion, MovesTheTakeAndItsBandFileToTheNextFreeVersion) {
   const version_case cases[] = {
@@ -72,15 +91,22 @@ TEST(KeepEarlierVersion, MovesTheTakeAndItsBandFileToTheNextFreeVersion) {
        "S1_R_3.5.wav",
        {{"S1_R_3.5.wav", "earlier/S1_R_3.5_v1.wav"},
         {"S1_R_3_band.wav", "earlier/S1_R_3.5_v1_band.wav"}}},
+      // Item 7's band file has the name of item "7_band"'s take, which stays.
+      {"a take named like the band file",
+       {"S1_L_7.wav", "S1_L_7_band.wav"},
+       "S1_L_7.wav",
+       {{"S1_L_7.wav", "earlier/S1_L_7_v1.wav"}, {"S1_L_7_band.wav", "S1_L_7_band.wav"}},
+       {"S1_L_7_band.wav"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     temp_dir dir;
-    for (const std::string& name : c.before) write_file(dir.path / name, "bytes of " + name);
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : c.before)
+      bytes[name] = write_fixture(dir.path, name, c.unmarked);
     const std::vector<moved_file> moved = keep_earlier_version((dir.path / c.take).string());
     EXPECT_FALSE(fs::exists(dir.path / c.take));
-    for (const auto& [was, now] : c.after)
-      EXPECT_EQ(read_file(dir.path / now), "bytes of " + was) << was;
+    for (const auto& [was, now] : c.after) EXPECT_EQ(read_file(dir.path / now), bytes[was]) << was;
     std::size_t moves = 0;
     for (const auto& [was, now] : c.after) moves += was != now;
     ASSERT_EQ(moved.size(), moves);
