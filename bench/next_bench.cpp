@@ -38,10 +38,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/run_state.h"
-#include "ui/main_window.h"
-#include "ui/pair_presentation.h"
-#include "ui/startup.h"
+#include "session/run.h"
+#include "ui/handlers/pair_presentation.h"
+#include "ui/window/main_window.h"
+#include "ui/window/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -193,14 +193,16 @@ bool run_scenario(const scenario& pair, int presses) {
   const fs::path previous = fs::current_path();
   fs::current_path(kit);
 
-  lemtaro::run_state state;
+  lemtaro::run state;
+  lemtaro::seed_draw(state.progress, lemtaro::fresh_seed());
   lemtaro::main_window ui;
   lemtaro::start_up(state, ui);
   ui.window->show();
+  lemtaro::begin_run(state, ui, lemtaro::resume_choice::start_anew);
   QApplication::processEvents();
 
-  const QSize size(static_cast<int>(state.window_width / 2.2),
-                   static_cast<int>(state.window_height / 1.9));
+  const QSize size(static_cast<int>(ui.window_width / 2.2),
+                   static_cast<int>(ui.window_height / 1.9));
   const QString left = QStringLiteral("./pic/") + pair.left.name;
   const QString right = QStringLiteral("./pic/") + pair.right.name;
 

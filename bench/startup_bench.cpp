@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "core/run_state.h"
-#include "ui/main_window.h"
-#include "ui/startup.h"
+#include "session/run.h"
+#include "ui/window/main_window.h"
+#include "ui/window/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -55,10 +55,12 @@ int child(int argc, char** argv, const std::string& mode) {
     exit_when_exposed(&window);
     return app.exec();
   }
-  lemtaro::run_state state;
+  lemtaro::run state;
+  lemtaro::seed_draw(state.progress, lemtaro::fresh_seed());
   lemtaro::main_window ui;
   lemtaro::start_up(state, ui);
   ui.window->show();
+  lemtaro::begin_run(state, ui, lemtaro::resume_choice::start_anew);
   exit_when_exposed(ui.window);
   return app.exec();
 }

@@ -42,6 +42,10 @@ command_line parse_command_line(const std::vector<std::string>& args) {
       parsed.version = true;
     } else if (arg == "--choose-folder") {
       parsed.choose_folder = true;
+    } else if (arg == "--resume") {
+      if (i + 1 >= args.size()) throw usage_error("--resume needs the test folder");
+      parsed.resume = true;
+      take_folder(args[++i]);
     } else if (arg == "--seed") {
       if (i + 1 >= args.size()) throw usage_error("--seed needs a number");
       parsed.seed = parse_seed(args[++i]);
@@ -51,11 +55,18 @@ command_line parse_command_line(const std::vector<std::string>& args) {
       throw usage_error("unknown option " + arg);
     }
   }
+  if (parsed.resume && parsed.seed) {
+    throw usage_error("--resume goes on with the interrupted run's own draw; leave out --seed");
+  }
+  if (parsed.resume && parsed.choose_folder) {
+    throw usage_error("--resume names its folder; leave out --choose-folder");
+  }
   return parsed;
 }
 
 std::string usage_text() {
   return "usage: lemtaro [--seed N] [--choose-folder] [FOLDER]\n"
+         "       lemtaro --resume FOLDER\n"
          "       lemtaro --help | --version\n"
          "\n"
          "Picture-naming speech tests (the window \"Orvessa\"). Everything the\n"
@@ -66,6 +77,9 @@ std::string usage_text() {
          "  --choose-folder  ask for the test folder, starting at the last one used;\n"
          "                   Cancel ends the program\n"
          "  --seed N         draw the pairs in the order seed N gives, to replay it\n"
+         "  --resume FOLDER  go on with the run interrupted in FOLDER without asking:\n"
+         "                   its subject, format and draw, the pair then on screen\n"
+         "                   shown again; refused when its list has changed since\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n";
 }

@@ -1,6 +1,7 @@
 // lemtaro's command line, read by a plain function so that it can be tested
 // without a window:
 //   lemtaro [--seed N] [--choose-folder] [FOLDER]
+//   lemtaro --resume FOLDER
 //   lemtaro --help | --version
 #pragma once
 
@@ -23,6 +24,7 @@ struct command_line {
   bool version = false;
   std::optional<std::uint64_t> seed;  // replays a draw order when given
   bool choose_folder = false;         // ask for the test folder first
+  bool resume = false;                // go on with the interrupted run in `folder`
   std::optional<std::string> folder;  // start in this test folder
 };
 

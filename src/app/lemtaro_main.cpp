@@ -15,23 +15,23 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "core/run_state.h"
-#include "stimuli/card_pool.h"
-#include "ui/main_window.h"
-#include "ui/messages.h"
-#include "ui/session_record.h"
-#include "ui/startup.h"
-#include "ui/test_folder.h"
+#include "session/run.h"
+#include "session/session_record.h"
+#include "ui/support/messages.h"
+#include "ui/support/test_folder.h"
+#include "ui/window/main_window.h"
+#include "ui/window/startup.h"
 
 namespace {
 
 /// Reports a failure that ends the program: on standard error always, and in
 /// a message box too when nobody would read standard error.
-void report_failure(const std::string& message) {
-  std::cerr << "lemtaro: " << message << std::endl;
+void report_failure(const std::exception& failure) {
+  std::cerr << "lemtaro: " << failure.what() << std::endl;
   if (lemtaro::failure_box_wanted(isatty(STDERR_FILENO) == 1,
                                   QGuiApplication::platformName().toStdString())) {
-    QMessageBox::critical(nullptr, QStringLiteral("Orvessa"), lemtaro::examiner_text(message));
+    QMessageBox::critical(nullptr, QStringLiteral("Orvessa"),
+                          lemtaro::examiner_text(lemtaro::message_of(failure)));
   }
 }
 
@@ -51,7 +51,6 @@ int real_main(int argc, char** argv) {
     std::cout << lemtaro::version_text();
     return 0;
   }
-  if (options.seed) lemtaro::seed_pair_draw(*options.seed);
 
   // Qt sees only the program's name: the rest of the command line is ours.
   int qt_argc = 1;
@@ -69,25 +68,33 @@ int real_main(int argc, char** argv) {
     try {
       lemtaro::enter_test_folder(*folder);
     } catch (const std::exception& failure) {
-      report_failure(failure.what());
+      report_failure(failure);
       return 2;
     }
   }
 
-  lemtaro::run_state state;
+  lemtaro::run run;
+  lemtaro::seed_draw(run.progress, options.seed ? *options.seed : lemtaro::fresh_seed());
   lemtaro::main_window ui;
   try {
-    lemtaro::start_up(state, ui);
+    lemtaro::start_up(run, ui);
   } catch (const std::exception& failure) {
     delete ui.window;
-    report_failure(failure.what());
+    report_failure(failure);
     return 1;
   }
   std::unique_ptr<QMainWindow> window(ui.window);
   window->show();
+  try {
+    lemtaro::begin_run(
+        run, ui, options.resume ? lemtaro::resume_choice::resume : lemtaro::resume_choice::ask);
+  } catch (const std::exception& failure) {
+    report_failure(failure);
+    return 1;
+  }
   lemtaro::show_startup_notices(ui);
   const int status = app.exec();
-  lemtaro::close_session_record(state, ui);
+  lemtaro::end_run(run);
   return status;
 }
 

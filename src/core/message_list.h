@@ -65,10 +65,56 @@ LEMTARO_MESSAGE(resume_list_changed,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "cannot continue the interrupted session: the list %1 has "
                                   "changed since (SHA-256 then %2, now %3)"))
+LEMTARO_MESSAGE(nothing_to_resume,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "nothing to continue in %1: its latest session log ended "
+                                  "normally or showed no pair"))
 LEMTARO_MESSAGE(resume_cannot_replay,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "cannot continue the interrupted session: the pairs shown in "
                                   "%1 cannot be drawn again from the list"))
+
+// The start of a run.
+LEMTARO_MESSAGE(recovered_take,
+                QT_TRANSLATE_NOOP("lemtaro", "Recovered a take left by an interrupted run: %1"))
+LEMTARO_MESSAGE(removed_empty_take,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "Removed an empty take left by an interrupted run (no sound "
+                                  "reached it): %1"))
+LEMTARO_MESSAGE(removed_unfinished_band_file,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "Removed a band file left unfinished by an interrupted run (it "
+                                  "is made again from its take): %1"))
+LEMTARO_MESSAGE(left_alone_link,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "Left alone %1: it is named like an unfinished take but is a "
+                                  "symbolic link"))
+LEMTARO_MESSAGE(left_alone_not_regular,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "Left alone %1: it is named like an unfinished take but is not "
+                                  "a regular file"))
+LEMTARO_MESSAGE(version_too_large,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "The version number of %1 is too large to count on from; it is "
+                                  "left out of the numbering"))
+LEMTARO_MESSAGE(log_went_on_elsewhere,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "The session log %1 was deleted or moved; it goes on in %2"))
+LEMTARO_MESSAGE(log_row_not_written, QT_TRANSLATE_NOOP("lemtaro", "Session log: %1"))
+
+// Enhanced copies.
+LEMTARO_MESSAGE(no_new_take_at_path,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "no new take at \"%1\": the last capture could not be saved "
+                                  "there and is kept in %2"))
+
+// Settings.
+LEMTARO_MESSAGE(rate_not_whole,
+                QT_TRANSLATE_NOOP("lemtaro", "sampling frequency \"%1\" is not a whole number"))
+LEMTARO_MESSAGE(rate_out_of_range,
+                QT_TRANSLATE_NOOP("lemtaro", "sampling frequency %1 Hz is outside %2-%3 Hz"))
+LEMTARO_MESSAGE(sample_type_unknown,
+                QT_TRANSLATE_NOOP("lemtaro", "sample type \"%1\" is neither int16 nor float32"))
 
 // Failures that say nothing more of themselves.
 LEMTARO_MESSAGE(unknown_failure, QT_TRANSLATE_NOOP("lemtaro", "unknown failure"))

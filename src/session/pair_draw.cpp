@@ -87,6 +87,8 @@ void finish_pair(run& r, bool pictures_shown) {
   log_event(r, row);
 }
 
+bool test_is_over(const run& r) { return r.progress.last_pair_shown; }
+
 std::vector<std::string> next_pair_picture_paths(const run& r) {
   std::vector<std::string> paths;
   if (r.progress.last_pair_shown || r.progress.pool.empty()) return paths;

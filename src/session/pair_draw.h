@@ -36,6 +36,9 @@ shown_pair put_on_screen(run& r, card pair);
 /// with the pairs left in the pool.
 void finish_pair(run& r, bool pictures_shown);
 
+/// Whether the test is over: the last pair is on screen, and Next is done.
+bool test_is_over(const run& r);
+
 /// The picture paths of the pair the next press will draw, found with a copy
 /// of the run's draw, so the draw itself does not change; none once the test
 /// is over or the pool is empty.

@@ -42,11 +42,21 @@ struct run_settings {
 struct run_progress {
   card_pool pool;  // pairs not yet drawn, in list order
   std::optional<card> pair_on_screen;
-  cell item = std::int64_t{0};         // item number of the pair on screen
-  per_side<std::string> picture_name;  // picture file names of the pair on screen
-  int pairs_shown = 0;                 // presses of Next so far
-  bool last_pair_shown = false;        // the last pair is on screen: Next is over
-  per_side<std::string> last_take;     // each side's last take saved where it belongs
+  cell item = std::int64_t{0};           // item number of the pair on screen
+  per_side<std::string> picture_name;    // picture file names of the pair on screen
+  int pairs_shown = 0;                   // presses of Next so far
+  bool last_pair_shown = false;          // the last pair is on screen: Next is over
+  per_side<std::string> last_take;       // each side's last take saved where it belongs
+  per_side<std::string> last_take_item;  // the item text of each side's last take
+  // Each side's latest capture when it could not be saved as its take: the
+  // take's path and where the capture is kept instead (the rescue folder, or
+  // under a temporary name). Cleared when a take of that side is saved; until
+  // then the enhanced copy is refused, as the file at the take's path (if
+  // any) is not the new take.
+  struct unsaved_capture {
+    std::string take_path, kept_in;
+  };
+  per_side<std::optional<unsaved_capture>> capture_not_saved;
 
   // The draw: one generator per run, seeded once, so that a seed repeats a
   // run's order and a resumed run goes on where the interrupted one stopped.

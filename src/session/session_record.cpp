@@ -1,6 +1,9 @@
 #include "session/session_record.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace lemtaro {
 namespace {
@@ -46,6 +49,19 @@ std::optional<message> write_rows(session_log* log, const std::vector<session_ro
   return first;
 }
 
+std::vector<message> take_log_notes(run& r) {
+  std::vector<message> notes;
+  for (message& problem : std::exchange(r.record.log_problems, {})) {
+    notes.push_back(message(message_id::log_row_not_written, {std::move(problem)}));
+  }
+  if (r.record.log) {
+    for (const auto& [lost, now] : r.record.log->take_lost_files()) {
+      notes.push_back(message(message_id::log_went_on_elsewhere, {lost, now}));
+    }
+  }
+  return notes;
+}
+
 void log_setting_changes(run& r) {
   const logged_settings now = settings_of(r);
   const logged_settings was = r.record.settings_logged;
@@ -63,6 +79,23 @@ void log_setting_changes(run& r) {
   changed("seconds", std::to_string(was.take_seconds), std::to_string(now.take_seconds));
   changed("list_file", was.list_file, now.list_file);
   r.record.settings_logged = now;
+}
+
+void log_failure(run& r, const std::string& what) {
+  session_row row;
+  row.event = "error";
+  row.detail = what;
+  log_event(r, row);
+}
+
+void log_microphone_test(run& r, double peak_dbfs, const std::string& verdict) {
+  session_row row;
+  row.event = "microphone";
+  char peak[32];
+  std::snprintf(peak, sizeof peak, "%.2f", peak_dbfs);
+  row.peak_dbfs = std::isinf(peak_dbfs) ? (peak_dbfs < 0 ? "-inf" : "inf") : peak;
+  row.detail = verdict;
+  log_event(r, row);
 }
 
 std::string missing_takes(const run& r) {

@@ -26,8 +26,19 @@ void log_event(run& r, session_row row);
 /// returned; the rows after it are still tried. `log` may be null.
 std::optional<message> write_rows(session_log* log, const std::vector<session_row>& rows);
 
+/// What the examiner should hear of the log since last asked: rows that
+/// could not be written ("Session log: <why>"), and a log that went on in a
+/// new file because its own was deleted or moved. Each is said once.
+std::vector<message> take_log_notes(run& r);
+
 /// A "setting" row for each setting changed since the log last said it.
 void log_setting_changes(run& r);
+
+/// An "error" row: a press that failed, in English.
+void log_failure(run& r, const std::string& what);
+
+/// A "microphone" row: the microphone test's peak level and its verdict.
+void log_microphone_test(run& r, double peak_dbfs, const std::string& verdict);
 
 /// The items shown in this run and their sides that have no take, as
 /// "7 L, 7 R, 3 R"; empty when every side has one.

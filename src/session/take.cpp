@@ -87,6 +87,7 @@ failure take_in_progress::capture_failed(const std::exception& why) {
     return failure(message_id::take_part_not_kept, {message_of(why), message_of(also)});
   }
   if (kept.empty()) return failure(message_of(why));
+  run_.progress.capture_not_saved[side_] = run_progress::unsaved_capture{plan_.path, kept};
   session_row row;
   row.event = "recovered";
   row.itemno = item_text_;
@@ -108,9 +109,12 @@ saved_take take_in_progress::commit(const sound& captured) {
       rescued =
           rescue_capture(rescue_folder(), plan_.path, captured, std::chrono::system_clock::now());
     } catch (const std::exception& also) {
+      run_.progress.capture_not_saved[side_] =
+          run_progress::unsaved_capture{plan_.path, recording_->temporary_path()};
       throw failure(message_id::take_not_rescued,
                     {why, message_of(also), recording_->temporary_path()});
     }
+    run_.progress.capture_not_saved[side_] = run_progress::unsaved_capture{plan_.path, rescued};
     // The rescued copy is whole; the temporary file holds at most a part.
     recording_->discard();
     session_row row = take_row(run_, plan_, side_, item_text_, rescued, captured);
@@ -120,6 +124,8 @@ saved_take take_in_progress::commit(const sound& captured) {
   }
   // Only a take saved where it belongs is the side's last take.
   run_.progress.last_take[side_] = plan_.path;
+  run_.progress.last_take_item[side_] = item_text_;
+  run_.progress.capture_not_saved[side_].reset();
   run_.record.items_taken[item_text_][side_] = true;
 
   saved_take saved;
@@ -157,7 +163,9 @@ std::vector<message> take_in_progress::make_durable() {
   } catch (const std::exception& failure) {
     problems.push_back(message_of(failure));
   }
-  if (auto problem = write_rows(log_.get(), rows_)) problems.push_back(std::move(*problem));
+  if (auto problem = write_rows(log_.get(), rows_)) {
+    problems.push_back(message(message_id::log_row_not_written, {std::move(*problem)}));
+  }
   return problems;
 }
 

@@ -12,19 +12,6 @@
 
 namespace lemtaro {
 
-/// The generator behind the Next button's draw. There is one per process,
-/// seeded with a 64-bit number from std::random_device at first use, so every
-/// run draws a new order.
-std::mt19937_64& pair_draw_generator();
-
-/// Reseeds pair_draw_generator(), so that a run's order can be repeated.
-void seed_pair_draw(std::uint64_t seed);
-
-/// The seed pair_draw_generator() was last seeded with: the one drawn at
-/// start, or the one given to seed_pair_draw(). Seeding a fresh generator with
-/// it and drawing from the same pool repeats the run's order.
-std::uint64_t pair_draw_seed();
-
 /// A position in 0..pool_size-1, each equally likely. REQUIRES: pool_size > 0.
 std::size_t draw_position(std::size_t pool_size, std::mt19937_64& generator);
 

@@ -113,15 +113,6 @@ TEST(DrawCard, AnEmptyPoolFails) {
   }
 }
 
-TEST(DrawCard, TheProcessGeneratorRepeatsItsOrderWhenReseeded) {
-  std::vector<std::size_t> first, second;
-  seed_pair_draw(99);
-  for (int i = 0; i < 20; ++i) first.push_back(draw_position(1000, pair_draw_generator()));
-  seed_pair_draw(99);
-  for (int i = 0; i < 20; ++i) second.push_back(draw_position(1000, pair_draw_generator()));
-  EXPECT_EQ(first, second);
-}
-
 TEST(RemoveFirstEqual, RemovesOnlyTheFirstOfEqualCards) {
   card_pool pool = pool_of("1,a\n2,b\n1,a\n3,c\n");
   remove_first_equal(pool, pair(1, "a"));

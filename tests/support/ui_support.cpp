@@ -14,7 +14,7 @@
 #include <chrono>
 #include <sstream>
 
-#include "ui/startup.h"
+#include "ui/window/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -56,10 +56,13 @@ void write_kit_with_pairs(const fs::path& dir, int pairs) {
   write_kit(dir, csv.str());
 }
 
-started_window::started_window(const fs::path& dir) : previous_dir(fs::current_path()) {
+started_window::started_window(const fs::path& dir, std::optional<std::uint64_t> seed)
+    : previous_dir(fs::current_path()) {
   fs::current_path(dir);
+  seed_draw(state.progress, seed ? *seed : fresh_seed());
   try {
     start_up(state, ui);
+    begin_run(state, ui, resume_choice::start_anew);
   } catch (...) {
     delete ui.window;
     fs::current_path(previous_dir);

@@ -4,14 +4,16 @@
 
 #include <QColor>
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "core/run_state.h"
+#include "session/run.h"
 #include "support/test_support.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 class QWidget;
 
@@ -32,15 +34,18 @@ void write_kit(const std::filesystem::path& dir, const std::string& csv);
 void write_kit_with_pairs(const std::filesystem::path& dir, int pairs);
 
 /// The real main window, started in `dir` (the working directory is changed
-/// to `dir` for the object's lifetime). start_up failures propagate.
+/// to `dir` for the object's lifetime) and its run begun anew (an
+/// interrupted run is never offered), the draw seeded with `seed` when given.
+/// start_up failures propagate.
 struct started_window {
-  explicit started_window(const std::filesystem::path& dir);
+  explicit started_window(const std::filesystem::path& dir,
+                          std::optional<std::uint64_t> seed = std::nullopt);
   ~started_window();
   started_window(const started_window&) = delete;
   started_window& operator=(const started_window&) = delete;
 
   std::filesystem::path previous_dir;
-  run_state state;
+  run state;
   main_window ui;
 };
 

@@ -20,9 +20,9 @@
 #include "audio/wav_bytes.h"
 #include "support/fake_audio.h"
 #include "support/ui_support.h"
-#include "ui/audio_devices.h"
-#include "ui/level_meter.h"
+#include "ui/handlers/audio_devices.h"
 #include "ui/menu_test_support.h"
+#include "ui/window/level_meter.h"
 
 namespace fs = std::filesystem;
 
@@ -135,8 +135,8 @@ TEST_F(AudioDevices, ChosenDevicesServeTheNextTakeAndAreRememberedAfterARestart)
   write_file(audio.usb_said, raw_bytes(usb));
   write_file(audio.default_said, raw_bytes(default_input));
   start();
-  EXPECT_EQ(app->state.input_device, "");
-  EXPECT_EQ(app->state.output_device, "");
+  EXPECT_EQ(app->state.settings.input_device, "");
+  EXPECT_EQ(app->state.settings.output_device, "");
 
   QStringList offered;
   {
@@ -146,8 +146,8 @@ TEST_F(AudioDevices, ChosenDevicesServeTheNextTakeAndAreRememberedAfterARestart)
   }
   EXPECT_EQ(offered.front(), QStringLiteral("系統預設"));
   EXPECT_TRUE(offered.contains(QStringLiteral("usbmic"))) << offered.join(", ").toStdString();
-  EXPECT_EQ(app->state.input_device, "usbmic");
-  EXPECT_EQ(app->state.output_device, "headphones");
+  EXPECT_EQ(app->state.settings.input_device, "usbmic");
+  EXPECT_EQ(app->state.settings.output_device, "headphones");
   EXPECT_EQ(status(), QStringLiteral("輸入裝置：usbmic；輸出裝置：headphones"));
 
   record(take_side::left);
@@ -159,8 +159,8 @@ TEST_F(AudioDevices, ChosenDevicesServeTheNextTakeAndAreRememberedAfterARestart)
   // A restart finds both devices again.
   start();
   EXPECT_EQ(err, "");
-  EXPECT_EQ(app->state.input_device, "usbmic");
-  EXPECT_EQ(app->state.output_device, "headphones");
+  EXPECT_EQ(app->state.settings.input_device, "usbmic");
+  EXPECT_EQ(app->state.settings.output_device, "headphones");
   EXPECT_EQ(status(), QString());
   fs::remove(audio.headphones_played);
   record(take_side::right);
@@ -192,8 +192,8 @@ TEST_F(AudioDevices, ARememberedDeviceThatIsGoneFallsBackToTheDefaultWithAMessag
 
   audio.write_config(false);  // the USB microphone is unplugged
   start();
-  EXPECT_EQ(app->state.input_device, "");
-  EXPECT_EQ(app->state.output_device, "headphones");
+  EXPECT_EQ(app->state.settings.input_device, "");
+  EXPECT_EQ(app->state.settings.output_device, "headphones");
   EXPECT_EQ(status(), QStringLiteral("上次選的輸入裝置「usbmic」沒有連接，改用系統預設的輸入裝置"));
   EXPECT_EQ(err,
             "lemtaro: the remembered input device \"usbmic\" is not connected; the system's "
@@ -204,7 +204,7 @@ TEST_F(AudioDevices, ARememberedDeviceThatIsGoneFallsBackToTheDefaultWithAMessag
   // Still remembered: plugged in again, it is used again.
   audio.write_config(true);
   start();
-  EXPECT_EQ(app->state.input_device, "usbmic");
+  EXPECT_EQ(app->state.settings.input_device, "usbmic");
   EXPECT_EQ(status(), QString());
 }
 
@@ -266,7 +266,7 @@ TEST_P(MicrophoneTest, ShowsTheLevelPlaysItBackAndSavesNothing) {
   for (const auto& entry : fs::directory_iterator(dir.path / "wav")) {
     EXPECT_EQ(entry.path().filename(), "sessions") << "the test saves no take";
   }
-  EXPECT_EQ(app->state.last_take[take_side::left], "");
+  EXPECT_EQ(app->state.progress.last_take[take_side::left], "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,7 +57,7 @@ class EnhancedTest : public ::testing::Test {
     window = std::make_unique<testing::started_window>(dir.path);
   }
 
-  run_state& state() { return window->state; }
+  run& state() { return window->state; }
   main_window& ui() { return window->ui; }
   std::string status() { return ui().status_line->text().toStdString(); }
   fs::path wav(const std::string& name) { return dir.path / "wav" / name; }
@@ -87,7 +87,7 @@ TEST_F(EnhancedTest, WithoutATakeNothingIsMadeOrPlayed) {
   enhance(take_side::right);
   EXPECT_NE(status().find("右側還沒有錄音"), std::string::npos) << status();
 
-  state().last_take[take_side::right] = "wav/0_R_9.wav";  // recorded once, since deleted
+  state().progress.last_take[take_side::right] = "wav/0_R_9.wav";  // recorded once, since deleted
   enhance(take_side::right);
   EXPECT_NE(status().find("右側最後一次的錄音「wav/0_R_9.wav」不見了"), std::string::npos)
       << status();
@@ -109,7 +109,7 @@ TEST_F(EnhancedTest, MakesTheBandFileOfTheLastTakeAndPlaysIt) {
   EXPECT_EQ(header.rate, 22050u);
   EXPECT_EQ(header.data_bytes, 2 * 22050u * 2);
   EXPECT_EQ(audio.played_bytes(), testing::data_bytes(band));
-  EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
+  EXPECT_EQ(state().progress.last_take[take_side::left], "wav/0_L_0.wav");
   EXPECT_EQ(files_in_wav(), 2u);
 
   // Pressing again rebuilds the same band file from the same take.
@@ -120,7 +120,7 @@ TEST_F(EnhancedTest, MakesTheBandFileOfTheLastTakeAndPlaysIt) {
 }
 
 TEST_F(EnhancedTest, PlaysTheBandFileAsFloatsWhenFloat32IsSet) {
-  state().sample_format = sample_type::float32;
+  state().settings.sample_format = sample_type::float32;
   fake_audio audio(raw_bytes(testing::test_signal_float(2 * 22050, 22050)));
   record(take_side::right);
   fs::remove(audio.played);
@@ -133,9 +133,9 @@ TEST_F(EnhancedTest, PlaysTheBandFileAsFloatsWhenFloat32IsSet) {
 
 TEST_F(EnhancedTest, PlaysAtTheTakesRateAfterTheRateWasChanged) {
   fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 16000, 16000)));
-  state().sample_rate = 16000;
+  state().settings.sample_rate = 16000;
   record(take_side::left);
-  state().sample_rate = 44100;
+  state().settings.sample_rate = 44100;
   // The loudspeaker file gets a WAV header this time, which shows the rate.
   testing::write_file(audio.home.path / ".asoundrc",
                       "pcm.!default {\n  type asym\n  playback.pcm {\n    type file\n"
@@ -144,16 +144,16 @@ TEST_F(EnhancedTest, PlaysAtTheTakesRateAfterTheRateWasChanged) {
   enhance(take_side::left);
   EXPECT_EQ(status(), "");
   EXPECT_EQ(testing::parse_header(read_file(audio.played)).rate, 16000u);
-  EXPECT_EQ(state().sample_rate, 44100);
+  EXPECT_EQ(state().settings.sample_rate, 44100);
 }
 
 TEST_F(EnhancedTest, UsesTheSidesLastTakeEvenFromAnEarlierPair) {
   fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
   ui().next_button->click();
-  const std::string first_item = value_text(state().item);
+  const std::string first_item = value_text(state().progress.item);
   record(take_side::right);
   ui().next_button->click();
-  ASSERT_NE(value_text(state().item), first_item);
+  ASSERT_NE(value_text(state().progress.item), first_item);
   enhance(take_side::right);
   EXPECT_EQ(status(), "");
   EXPECT_TRUE(fs::exists(wav("0_R_" + first_item + "_band.wav")));
@@ -214,7 +214,7 @@ TEST_F(EnhancedTest, NeverWritesTheBandFileOverTheTakeOfAnotherItem) {
   write_wav(wav("0_L_7_band.wav").string(), sound{22050, testing::test_signal_int16(22050, 22050)});
   write_wav(wav("0_L_7.wav").string(), sound{22050, testing::test_signal_int16(44100, 22050)});
   const std::string other_take = read_file(wav("0_L_7_band.wav"));
-  state().last_take[take_side::left] = "wav/0_L_7.wav";
+  state().progress.last_take[take_side::left] = "wav/0_L_7.wav";
 
   enhance(take_side::left);
   EXPECT_NE(status().find("「wav/0_L_7.wav」的增強版音檔會取代題號「7_band」的錄音"

@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include "support/ui_support.h"
-#include "ui/help_menu.h"
-#include "ui/main_window.h"
+#include "ui/handlers/help_menu.h"
 #include "ui/menu_test_support.h"
+#include "ui/window/main_window.h"
 
 namespace fs = std::filesystem;
 

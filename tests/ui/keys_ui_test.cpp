@@ -14,7 +14,7 @@
 #include "audio/wav_bytes.h"
 #include "support/fake_audio.h"
 #include "support/ui_support.h"
-#include "ui/help_menu.h"
+#include "ui/handlers/help_menu.h"
 
 namespace fs = std::filesystem;
 
@@ -42,14 +42,14 @@ class Keys : public ::testing::Test {
 
 TEST_F(Keys, NextKeysDrawPairsAndStopWhenNextIsDisabled) {
   press(Qt::Key_F5);
-  EXPECT_EQ(app->state.pairs_shown, 1);
+  EXPECT_EQ(app->state.progress.pairs_shown, 1);
   EXPECT_EQ(app->ui.counter_label->text(), QStringLiteral("1"));
   press(Qt::Key_PageDown);
-  EXPECT_EQ(app->state.pairs_shown, 2);
+  EXPECT_EQ(app->state.progress.pairs_shown, 2);
   EXPECT_FALSE(app->ui.next_button->isEnabled());
   press(Qt::Key_F5);
   press(Qt::Key_PageDown);
-  EXPECT_EQ(app->state.pairs_shown, 2) << "a disabled Next takes no key";
+  EXPECT_EQ(app->state.progress.pairs_shown, 2) << "a disabled Next takes no key";
 }
 
 TEST_F(Keys, TypingInTheDurationFieldKeepsItsKeysAndTheFunctionKeysStillWork) {
@@ -58,7 +58,7 @@ TEST_F(Keys, TypingInTheDurationFieldKeepsItsKeysAndTheFunctionKeysStillWork) {
   QTest::keyClicks(app->ui.duration_field, QStringLiteral("3"));
   press(Qt::Key_F5);
   EXPECT_EQ(app->ui.duration_field->text(), QStringLiteral("3"));
-  EXPECT_EQ(app->state.pairs_shown, 1);
+  EXPECT_EQ(app->state.progress.pairs_shown, 1);
 }
 
 TEST_F(Keys, RecordAndEnhancedKeysRunTheirSidesHandlers) {

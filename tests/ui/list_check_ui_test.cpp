@@ -11,12 +11,13 @@
 #include <filesystem>
 #include <iostream>
 
+#include "session/list_loading.h"
 #include "stimuli/card_pool.h"
 #include "support/ui_support.h"
-#include "ui/list_check_box.h"
+#include "ui/handlers/pair_presentation.h"
 #include "ui/menu_test_support.h"
-#include "ui/pair_presentation.h"
-#include "ui/startup.h"
+#include "ui/window/list_check_box.h"
+#include "ui/window/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,7 @@ TEST_F(ListCheckWindow, StartUpShowsEveryProblemInOneBoxAndStillLoadsTheList) {
             "in ./pic/\n"
             "lemtaro: list check: lemtaro.csv, line 3: picture \"lost.png\" (picname1) is not "
             "in ./pic/\n");
-  EXPECT_EQ(app->state.pool.size(), 2u) << "the list loads all the same";
+  EXPECT_EQ(app->state.progress.pool.size(), 2u) << "the list loads all the same";
 
   box_with_details box;
   modal_script script({read_check_box(box)});
@@ -128,7 +129,7 @@ TEST_F(ListCheckWindow, SetupAnnouncesTheFallbackThenTheProblemsOfTheListRead) {
     script.expect_done();
     err = err_capture.str();
   }
-  EXPECT_EQ(app->state.list_file, "mylist");
+  EXPECT_EQ(app->state.settings.list_file, "mylist");
   EXPECT_EQ(name_box.title, QStringLiteral("資料檔名稱"));
   EXPECT_EQ(name_box.text, QStringLiteral("找不到 mylist，改用 lemtaro.csv"));
   EXPECT_EQ(check_box.title, QStringLiteral("清單檢查"));
@@ -138,13 +139,13 @@ TEST_F(ListCheckWindow, SetupAnnouncesTheFallbackThenTheProblemsOfTheListRead) {
   EXPECT_EQ(err,
             "lemtaro: list check: lemtaro.csv, lines 2, 3: the item numbers all give \"1\", so "
             "their takes would have the same file name\n");
-  EXPECT_EQ(app->state.pool.size(), 2u);
+  EXPECT_EQ(app->state.progress.pool.size(), 2u);
   EXPECT_EQ(status(), QString());
 }
 
 TEST_F(ListCheckWindow, SetupRefusesHugeAndBinaryListsLeavingThePool) {
   start(HEADER + "1,a.png,貓,b.png,帽\n2,b.png,蜂,a.png,鑰\n", {"a.png", "b.png"});
-  const std::vector<card> pool = app->state.pool.cards();
+  const std::vector<card> pool = app->state.progress.pool.cards();
   write_file(dir.path / "huge.csv", HEADER);
   fs::resize_file(dir.path / "huge.csv", 64u * 1024 * 1024);
   struct refused_case {
@@ -167,7 +168,7 @@ TEST_F(ListCheckWindow, SetupRefusesHugeAndBinaryListsLeavingThePool) {
     script.expect_done();  // no box
     EXPECT_EQ(status(), QString::fromUtf8(shown));
     EXPECT_NE(err_capture.str().find(english), std::string::npos) << err_capture.str();
-    EXPECT_EQ(app->state.pool.cards(), pool);
+    EXPECT_EQ(app->state.progress.pool.cards(), pool);
   }
 }
 
@@ -186,11 +187,13 @@ TEST_F(ListCheckWindow, APictureThatCannotBeShownLeavesAPlaceholderNotThePreviou
   // The next list's only pair lacks its left picture; its right one is new.
   write_file(dir.path / "next.csv", HEADER + "2,gone.png,蜂,c.png,鑰\n");
   write_picture(dir.path / "pic" / "c.png", 50, 50, QColor(20, 40, 220));
-  app->state.list_file = "next.csv";
+  app->state.settings.list_file = "next.csv";
   {
     stream_capture err_capture(std::cerr);
     load_list(app->state);
   }
+  // A fresh list with the test over: Next is made usable again by hand.
+  app->state.progress.last_pair_shown = false;
   app->ui.next_button->setEnabled(true);
   {
     stream_capture err_capture(std::cerr);
@@ -210,11 +213,11 @@ TEST_F(ListCheckWindow, APictureThatCannotBeShownLeavesAPlaceholderNotThePreviou
   // The rest of the failure is as before: new words, item and counter, the
   // status line, and the pair left in the pool.
   EXPECT_EQ(app->ui.word_label[take_side::left]->text(), QStringLiteral("蜂"));
-  EXPECT_EQ(app->state.item, cell{std::int64_t{2}});
+  EXPECT_EQ(app->state.progress.item, cell{std::int64_t{2}});
   EXPECT_EQ(app->ui.counter_label->text(), QStringLiteral("2"));
   EXPECT_TRUE(status().startsWith(QStringLiteral("錯誤：無法顯示圖片「./pic/gone.png」：")))
       << status().toStdString();
-  EXPECT_EQ(app->state.pool.size(), 1u);
+  EXPECT_EQ(app->state.progress.pool.size(), 1u);
 
   // Mended: the picture is there at the next press.
   write_picture(dir.path / "pic" / "gone.png", 50, 50, QColor(200, 200, 20));

@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "support/ui_support.h"
-#include "ui/handler_guard.h"
+#include "ui/support/handler_guard.h"
 
 using namespace lemtaro;
 using namespace lemtaro::testing;
@@ -33,7 +33,7 @@ class MainWindow : public ::testing::Test {
     started = std::make_unique<started_window>(dir.path);
   }
   main_window& ui() { return started->ui; }
-  run_state& state() { return started->state; }
+  run& state() { return started->state; }
 
   // Top-left corner in the window's own area (below the menu bar).
   QPoint corner(QWidget* w) { return w->mapTo(ui().content, QPoint(0, 0)); }
@@ -44,8 +44,8 @@ class MainWindow : public ::testing::Test {
 };
 
 TEST_F(MainWindow, ScreenGeometryAndWindow) {
-  EXPECT_EQ(state().window_width, 780);
-  EXPECT_EQ(state().window_height, 588);
+  EXPECT_EQ(ui().window_width, 780);
+  EXPECT_EQ(ui().window_height, 588);
   EXPECT_EQ(ui().window->windowTitle(), "Orvessa");
   EXPECT_FALSE(ui().window->windowIcon().isNull());
   EXPECT_EQ(ui().content->size(), QSize(780, 588));

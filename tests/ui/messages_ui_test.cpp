@@ -14,7 +14,7 @@
 #include "audio/take_path.h"
 #include "core/session_log.h"
 #include "support/test_support.h"
-#include "ui/messages.h"
+#include "ui/support/messages.h"
 
 namespace lemtaro {
 namespace {

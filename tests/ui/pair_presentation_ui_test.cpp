@@ -27,12 +27,13 @@
 #include <thread>
 
 #include "core/cell.h"
+#include "session/list_loading.h"
 #include "stimuli/card_pool.h"
 #include "stimuli/csv_table.h"
 #include "support/fifo_watch.h"
 #include "support/ui_support.h"
-#include "ui/pair_presentation.h"
-#include "ui/startup.h"
+#include "ui/handlers/pair_presentation.h"
+#include "ui/window/startup.h"
 
 using namespace lemtaro;
 using namespace lemtaro::testing;
@@ -115,7 +116,7 @@ class NextPress : public ::testing::Test {
     started = std::make_unique<started_window>(dir.path);
   }
   main_window& ui() { return started->ui; }
-  run_state& state() { return started->state; }
+  run& state() { return started->state; }
 
   void press() { ui().next_button->click(); }
 
@@ -142,46 +143,46 @@ class NextPress : public ::testing::Test {
 TEST_F(NextPress, OnePairListShowsItsPairAndDisablesNext) {
   start(HEADER + "1,a.png,貓,b.png,帽\n");
   press();
-  EXPECT_EQ(state().pairs_shown, 1);
+  EXPECT_EQ(state().progress.pairs_shown, 1);
   EXPECT_EQ(ui().counter_label->text(), "1");
-  EXPECT_EQ(state().item, cell{std::int64_t{1}});
-  EXPECT_EQ(state().picture_name[take_side::left], "a.png");
-  EXPECT_EQ(state().picture_name[take_side::right], "b.png");
+  EXPECT_EQ(state().progress.item, cell{std::int64_t{1}});
+  EXPECT_EQ(state().progress.picture_name[take_side::left], "a.png");
+  EXPECT_EQ(state().progress.picture_name[take_side::right], "b.png");
   EXPECT_EQ(shown_left_word(), "貓");
   EXPECT_EQ(shown_right_word(), "帽");
-  ASSERT_TRUE(state().pair_on_screen.has_value());
-  EXPECT_EQ(*state().pair_on_screen, state().pool.at(0));
+  ASSERT_TRUE(state().progress.pair_on_screen.has_value());
+  EXPECT_EQ(*state().progress.pair_on_screen, state().progress.pool.at(0));
   EXPECT_FALSE(ui().next_button->isEnabled());
   // The last pair stays in the pool; a disabled button takes no press.
-  EXPECT_EQ(state().pool.size(), 1u);
+  EXPECT_EQ(state().progress.pool.size(), 1u);
   press();
-  EXPECT_EQ(state().pairs_shown, 1);
+  EXPECT_EQ(state().progress.pairs_shown, 1);
 }
 
 TEST_F(NextPress, EveryPairIsShownExactlyOnceAndTheLastDisablesNext) {
   std::set<std::vector<std::string>> orders;
   for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     start_with_pairs(3);
-    seed_pair_draw(seed);
+    seed_draw(state().progress, seed);
     std::vector<std::string> order;
     for (int press_no = 1; press_no <= 3; ++press_no) {
       EXPECT_TRUE(ui().next_button->isEnabled()) << "before press " << press_no;
       press();
-      const std::string item = value_text(state().item);
+      const std::string item = value_text(state().progress.item);
       order.push_back(item);
       // Words and pictures belong to the same pair.
       EXPECT_EQ(shown_left_word(), "left" + item);
       EXPECT_EQ(shown_right_word(), "right" + item);
-      EXPECT_EQ(state().picture_name[take_side::left], "p" + item + "_L.png");
-      EXPECT_EQ(state().picture_name[take_side::right], "p" + item + "_R.png");
-      EXPECT_EQ(state().pool.size(), press_no < 3 ? 3u - press_no : 1u);
+      EXPECT_EQ(state().progress.picture_name[take_side::left], "p" + item + "_L.png");
+      EXPECT_EQ(state().progress.picture_name[take_side::right], "p" + item + "_R.png");
+      EXPECT_EQ(state().progress.pool.size(), press_no < 3 ? 3u - press_no : 1u);
     }
     EXPECT_FALSE(ui().next_button->isEnabled());
     EXPECT_EQ(ui().counter_label->text(), "3");
     EXPECT_EQ(std::set<std::string>(order.begin(), order.end()),
               (std::set<std::string>{"1", "2", "3"}))
         << "seed " << seed;
-    EXPECT_EQ(*state().pair_on_screen, state().pool.at(0));
+    EXPECT_EQ(*state().progress.pair_on_screen, state().progress.pool.at(0));
     orders.insert(order);
     started.reset();
   }
@@ -191,7 +192,7 @@ TEST_F(NextPress, EveryPairIsShownExactlyOnceAndTheLastDisablesNext) {
 
 TEST_F(NextPress, TwoIdenticalRowsShowTheirPairTwice) {
   start(HEADER + "1,a.png,貓,b.png,帽\n2,b.png,蜂,a.png,鑰\n1,a.png,貓,b.png,帽\n");
-  seed_pair_draw(11);
+  seed_draw(state().progress, 11);
   std::map<std::string, int> shown;
   for (int i = 0; i < 3; ++i) {
     press();
@@ -207,13 +208,13 @@ TEST_F(NextPress, ReloadingAListAfterTheLastPairKeepsNextDisabled) {
   press();
   ASSERT_FALSE(ui().next_button->isEnabled());
 
-  state().list_file = "other.csv";
+  state().settings.list_file = "other.csv";
   load_list(state());
-  EXPECT_EQ(state().pool.size(), 2u);
+  EXPECT_EQ(state().progress.pool.size(), 2u);
   EXPECT_FALSE(ui().next_button->isEnabled());
-  EXPECT_EQ(state().pairs_shown, 1);
+  EXPECT_EQ(state().progress.pairs_shown, 1);
   EXPECT_EQ(ui().counter_label->text(), "1");
-  EXPECT_EQ(state().item, cell{std::int64_t{1}});
+  EXPECT_EQ(state().progress.item, cell{std::int64_t{1}});
   EXPECT_EQ(shown_left_word(), "貓");
 }
 
@@ -236,19 +237,19 @@ TEST_F(NextPress, WordsAndItemNumbersShowAsTheirValueText) {
     press();
     EXPECT_EQ(shown_left_word(), c.left) << c.row;
     EXPECT_EQ(shown_right_word(), c.right) << c.row;
-    EXPECT_EQ(value_text(state().item), c.item) << c.row;
+    EXPECT_EQ(value_text(state().progress.item), c.item) << c.row;
     started.reset();
   }
 }
 
 TEST_F(NextPress, AnItemNumberColumnWithAnEmptyCellGivesRealItemNumbers) {
   start(HEADER + "3,a.png,x,b.png,y\n,a.png,z,b.png,w\n");
-  seed_pair_draw(1);
+  seed_draw(state().progress, 1);
   std::set<std::string> items;
   press();
-  items.insert(value_text(state().item));
+  items.insert(value_text(state().progress.item));
   press();
-  items.insert(value_text(state().item));
+  items.insert(value_text(state().progress.item));
   EXPECT_EQ(items, (std::set<std::string>{"3.0", "nan"}));
 }
 
@@ -319,7 +320,7 @@ QRgb shown_colour(main_window& ui, take_side side) {
 
 /// Lets the kit's files age past the moment in which a change could go
 /// unseen, then decodes the next pair ahead again and waits for it.
-int decode_ahead_once_settled(run_state& state, main_window& ui) {
+int decode_ahead_once_settled(run& state, main_window& ui) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   decode_next_pair_ahead(state, ui);
   return wait_for_pictures_ahead(ui);
@@ -379,8 +380,8 @@ TEST_F(NextPress, APictureChangedAfterItWasDecodedAheadShowsAsItIsAtThePress) {
 
 TEST_F(NextPress, DecodingAheadLeavesTheDrawOrderAsTheSeedGivesIt) {
   start_with_pairs(6);
-  const card_pool full_pool = state().pool;
-  seed_pair_draw(77);
+  const card_pool full_pool = state().progress.pool;
+  seed_draw(state().progress, 77);
   std::vector<std::string> shown;
   for (int press_number = 0; press_number < 6; ++press_number) {
     decode_ahead_once_settled(state(), ui());
@@ -389,11 +390,11 @@ TEST_F(NextPress, DecodingAheadLeavesTheDrawOrderAsTheSeedGivesIt) {
     EXPECT_TRUE(ui().status_line->text().isEmpty()) << ui().status_line->text().toStdString();
   }
 
-  seed_pair_draw(77);
+  std::mt19937_64 generator(77);
   card_pool pool = full_pool;
   std::vector<std::string> drawn;
   for (int draw = 0; draw < 6; ++draw) {
-    const card pair = draw_card(pool, pair_draw_generator());
+    const card pair = draw_card(pool, generator);
     drawn.push_back(value_text(pair.at("showord1")));
     if (pool.size() >= 2) remove_first_equal(pool, pair);
   }
@@ -481,10 +482,10 @@ TEST_F(NextPress, ShownPhotosStayCloseToAFullDecodeThenSmoothScale) {
 TEST_F(NextPress, AnEmptyPoolFailsAfterTheCounterAdvanced) {
   start(HEADER);
   EXPECT_EQ(failing_press(), "no pair left to show: the stimulus list has no rows");
-  EXPECT_EQ(state().pairs_shown, 1);
+  EXPECT_EQ(state().progress.pairs_shown, 1);
   EXPECT_EQ(ui().counter_label->text(), "1");
-  EXPECT_FALSE(state().pair_on_screen.has_value());
-  EXPECT_EQ(state().item, cell{std::int64_t{0}});
+  EXPECT_FALSE(state().progress.pair_on_screen.has_value());
+  EXPECT_EQ(state().progress.item, cell{std::int64_t{0}});
   EXPECT_EQ(shown_left_word(), "0");
   EXPECT_EQ(shown_right_word(), "0");
   EXPECT_EQ(ui().picture_label[take_side::left], nullptr);
@@ -495,14 +496,14 @@ TEST_F(NextPress, AnEmptyPoolFailsAfterTheCounterAdvanced) {
 
 TEST_F(NextPress, AMissingLeftPictureLeavesWordsAndItemButNoPicture) {
   start(HEADER + "4,gone.png,貓,b.png,帽\n", {"b.png"});
-  const std::vector<card> pool = state().pool.cards();
+  const std::vector<card> pool = state().progress.pool.cards();
   const std::string message = failing_press();
   EXPECT_EQ(message.rfind("cannot show the picture \"./pic/gone.png\": ", 0), 0u) << message;
   EXPECT_GT(message.size(), std::string("cannot show the picture \"./pic/gone.png\": ").size());
   EXPECT_EQ(ui().counter_label->text(), "1");
-  EXPECT_EQ(state().item, cell{std::int64_t{4}});
-  EXPECT_EQ(state().picture_name[take_side::left], "gone.png");
-  EXPECT_EQ(state().picture_name[take_side::right], "b.png");
+  EXPECT_EQ(state().progress.item, cell{std::int64_t{4}});
+  EXPECT_EQ(state().progress.picture_name[take_side::left], "gone.png");
+  EXPECT_EQ(state().progress.picture_name[take_side::right], "b.png");
   EXPECT_EQ(shown_left_word(), "貓");
   EXPECT_EQ(shown_right_word(), "帽");
   // The left cell names the missing file; the right one still shows its
@@ -512,14 +513,14 @@ TEST_F(NextPress, AMissingLeftPictureLeavesWordsAndItemButNoPicture) {
   ASSERT_NE(ui().picture_label[take_side::right], nullptr);
   EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "b.png");
   EXPECT_TRUE(ui().intro_label->isHidden());
-  EXPECT_EQ(state().pool.cards(), pool);
+  EXPECT_EQ(state().progress.pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
 TEST_F(NextPress, AnUnreadableRightPictureLeavesTheNewLeftPicture) {
   start(HEADER + "4,a.png,貓,broken.png,帽\n", {"a.png"});
   write_file(dir.path / "pic" / "broken.png", "not a picture at all");
-  const std::vector<card> pool = state().pool.cards();
+  const std::vector<card> pool = state().progress.pool.cards();
   const std::string message = failing_press();
   EXPECT_EQ(message.rfind("cannot show the picture \"./pic/broken.png\": ", 0), 0u) << message;
   ASSERT_NE(ui().picture_label[take_side::left], nullptr);
@@ -529,7 +530,7 @@ TEST_F(NextPress, AnUnreadableRightPictureLeavesTheNewLeftPicture) {
   EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "無法顯示圖片 broken.png");
   EXPECT_EQ(ui().picture_label[take_side::right]->pixmap().size(), QSize(354, 309));
   EXPECT_EQ(shown_right_word(), "帽");
-  EXPECT_EQ(state().pool.cards(), pool);
+  EXPECT_EQ(state().progress.pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
@@ -541,21 +542,21 @@ TEST_F(NextPress, AFailedPictureNeverLeavesThePreviousPictureUnderTheNewWord) {
   failing_press();
   EXPECT_NE(ui().picture_label[take_side::left]->pixmap().cacheKey(), shown_before);
   EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 a.png");
-  EXPECT_EQ(state().pool.size(), 1u);
+  EXPECT_EQ(state().progress.pool.size(), 1u);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
 TEST_F(NextPress, AnEmptyPictureCellFailsLikeAMissingPicture) {
   start(HEADER + "4,a.png,貓,,帽\n");
-  const std::vector<card> pool = state().pool.cards();
+  const std::vector<card> pool = state().progress.pool.cards();
   EXPECT_EQ(failing_press(), "no picture to show: the pair's picname2 cell is empty");
-  EXPECT_EQ(state().picture_name[take_side::right], "");
+  EXPECT_EQ(state().progress.picture_name[take_side::right], "");
   EXPECT_EQ(shown_right_word(), "帽");
   EXPECT_NE(ui().picture_label[take_side::left], nullptr);
   ASSERT_NE(ui().picture_label[take_side::right], nullptr);
   EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(),
             "無法顯示圖片 （picname2 空白）");
-  EXPECT_EQ(state().pool.cards(), pool);
+  EXPECT_EQ(state().progress.pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 }
 
@@ -589,7 +590,7 @@ TEST_F(NextPress, OfTwoPicturesDecodedTogetherTheLeftFailureIsReportedFirst) {
       if (kind == file::good) write_picture(dir.path / "pic" / name, 1200, 900);
       if (kind == file::broken) write_file(dir.path / "pic" / name, BROKEN_JPEG);
     }
-    const std::vector<card> pool = state().pool.cards();
+    const std::vector<card> pool = state().progress.pool.cards();
     const std::string message = failing_press();
     EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message;
     EXPECT_GT(message.size(), std::string(c.message_start).size()) << "a reason follows";
@@ -601,14 +602,13 @@ TEST_F(NextPress, OfTwoPicturesDecodedTogetherTheLeftFailureIsReportedFirst) {
     }
     EXPECT_EQ(shown_left_word(), "貓");
     EXPECT_EQ(shown_right_word(), "帽");
-    EXPECT_EQ(state().pool.cards(), pool);
+    EXPECT_EQ(state().progress.pool.cards(), pool);
     EXPECT_TRUE(ui().next_button->isEnabled());
     started.reset();
   }
 }
 
-TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
-  // The steps in the order Next takes them.
+TEST_F(NextPress, AMissingColumnFailsThePressBeforeTheDraw) {
   const std::vector<std::string> columns = {"itemno", "picname1", "showord1", "picname2",
                                             "showord2"};
   const std::map<std::string, std::string> row = {{"itemno", "5"},
@@ -624,23 +624,22 @@ TEST_F(NextPress, AMissingColumnFailsAtTheStepThatReadsIt) {
       values += (values.empty() ? "" : ",") + row.at(name);
     }
     start(header + "\n" + values + "\n");
-    const std::vector<card> pool = state().pool.cards();
+    const std::vector<card> pool = state().progress.pool.cards();
+    const std::mt19937_64 draw_before = state().progress.draw;
     SCOPED_TRACE(columns[missing]);
 
     EXPECT_EQ(failing_press(), "the stimulus list has no column \"" + columns[missing] + "\"");
-    auto done = [&](const std::string& step) {
-      return std::find(columns.begin(), columns.end(), step) - columns.begin() <
-             static_cast<std::ptrdiff_t>(missing);
-    };
+    // The press is counted, and nothing else changes: no half-shown pair,
+    // and the draw has not moved on, so a later run with the same seed
+    // draws the same pairs.
     EXPECT_EQ(ui().counter_label->text(), "1");
-    EXPECT_TRUE(state().pair_on_screen.has_value());
-    EXPECT_EQ(value_text(state().item), done("itemno") ? "5" : "0");
-    EXPECT_EQ(state().picture_name[take_side::left], done("picname1") ? "a.png" : "");
-    EXPECT_EQ(shown_left_word(), done("showord1") ? "貓" : "0");
-    EXPECT_EQ(state().picture_name[take_side::right], done("picname2") ? "b.png" : "");
+    EXPECT_FALSE(state().progress.pair_on_screen.has_value());
+    EXPECT_EQ(value_text(state().progress.item), "0");
+    EXPECT_EQ(shown_left_word(), "0");
     EXPECT_EQ(shown_right_word(), "0");
     EXPECT_EQ(ui().picture_label[take_side::left], nullptr);
-    EXPECT_EQ(state().pool.cards(), pool);
+    EXPECT_EQ(state().progress.pool.cards(), pool);
+    EXPECT_TRUE(state().progress.draw == draw_before);
     EXPECT_TRUE(ui().next_button->isEnabled());
     started.reset();
   }
@@ -677,7 +676,7 @@ TEST_F(NextPress, APictureThatIsNoRegularFileShowsThePlaceholderAtOnceAndQuittin
   picture_pipe.watch_every(std::chrono::milliseconds(1000));
   std::filesystem::create_directories(dir.path / "pic" / "folder.png");
   start(HEADER + "1,pipe.png,貓,folder.png,帽\n", {});
-  const std::vector<card> pool = state().pool.cards();
+  const std::vector<card> pool = state().progress.pool.cards();
 
   press();
   EXPECT_EQ(ui().status_line->text().toStdString(),
@@ -685,7 +684,7 @@ TEST_F(NextPress, APictureThatIsNoRegularFileShowsThePlaceholderAtOnceAndQuittin
   EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 pipe.png");
   EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "無法顯示圖片 folder.png");
   EXPECT_EQ(shown_left_word(), "貓");
-  EXPECT_EQ(state().pool.cards(), pool);
+  EXPECT_EQ(state().progress.pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
   EXPECT_TRUE(ctrl_q_quits(ui()));
 
@@ -716,7 +715,7 @@ TEST_F(NextPress, APictureNotReadInTimeShowsThePlaceholderAndQuittingDoesNotWait
   // The press's worker waits on the pipe, and so does the one decoding the
   // pair ahead again after the press.
   start(HEADER + "1,stalled.png,貓,b.png,帽\n", {"b.png"});
-  const std::vector<card> pool = state().pool.cards();
+  const std::vector<card> pool = state().progress.pool.cards();
 
   EXPECT_EQ(failing_press(),
             "cannot show the picture \"./pic/stalled.png\": it was not read within 0.3 seconds; "
@@ -724,7 +723,7 @@ TEST_F(NextPress, APictureNotReadInTimeShowsThePlaceholderAndQuittingDoesNotWait
   EXPECT_EQ(ui().picture_label[take_side::left]->accessibleName(), "無法顯示圖片 stalled.png");
   EXPECT_EQ(ui().picture_label[take_side::left]->pixmap().size(), QSize(354, 309));
   EXPECT_EQ(ui().picture_label[take_side::right]->accessibleName(), "b.png");
-  EXPECT_EQ(state().pool.cards(), pool);
+  EXPECT_EQ(state().progress.pool.cards(), pool);
   EXPECT_TRUE(ui().next_button->isEnabled());
 
   // Quitting, and closing the window down, while the worker still waits.

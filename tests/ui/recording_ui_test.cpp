@@ -27,8 +27,8 @@
 #include "support/slow_audio.h"
 #include "support/small_disk.h"
 #include "support/ui_support.h"
-#include "ui/level_meter.h"
 #include "ui/menu_test_support.h"
+#include "ui/window/level_meter.h"
 
 namespace fs = std::filesystem;
 
@@ -77,7 +77,7 @@ class RecordTest : public ::testing::Test {
     window = std::make_unique<testing::started_window>(dir.path);
   }
 
-  run_state& state() { return window->state; }
+  run& state() { return window->state; }
   main_window& ui() { return window->ui; }
   std::string status() { return ui().status_line->text().toStdString(); }
   fs::path wav(const std::string& name) { return dir.path / "wav" / name; }
@@ -123,8 +123,8 @@ TEST_F(RecordTest, SavesInt16TakeSampleForSampleAndPlaysItBack) {
   fake_audio audio(raw_bytes(said));
   record(take_side::left);
   EXPECT_EQ(status(), "");
-  EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
-  EXPECT_EQ(state().last_take[take_side::right], "");
+  EXPECT_EQ(state().progress.last_take[take_side::left], "wav/0_L_0.wav");
+  EXPECT_EQ(state().progress.last_take[take_side::right], "");
 
   const std::string bytes = read_file(wav("0_L_0.wav"));
   testing::expect_mono_wav(bytes, 1, 22050, said.size());
@@ -133,13 +133,13 @@ TEST_F(RecordTest, SavesInt16TakeSampleForSampleAndPlaysItBack) {
 }
 
 TEST_F(RecordTest, SavesFloat32TakeAtTheChosenRate) {
-  state().sample_format = sample_type::float32;
-  state().sample_rate = 16000;
+  state().settings.sample_format = sample_type::float32;
+  state().settings.sample_rate = 16000;
   const auto said = testing::test_signal_float(3 * 16000, 16000);
   fake_audio audio(raw_bytes(said));
   record(take_side::right, "3");
   EXPECT_EQ(status(), "");
-  EXPECT_EQ(state().last_take[take_side::right], "wav/0_R_0.wav");
+  EXPECT_EQ(state().progress.last_take[take_side::right], "wav/0_R_0.wav");
 
   const std::string bytes = read_file(wav("0_R_0.wav"));
   testing::expect_mono_wav(bytes, 3, 16000, said.size());
@@ -156,12 +156,12 @@ TEST_F(RecordTest, NamesTakesBySubjectSideAndItemOnScreen) {
   record(take_side::right);
   EXPECT_TRUE(fs::exists(wav("0_R_0.wav")));  // before the first Next
 
-  state().subject = "S01";
+  state().settings.subject = "S01";
   ui().next_button->click();
   ASSERT_EQ(status(), "");
-  const std::string item = value_text(state().item);
+  const std::string item = value_text(state().progress.item);
   record(take_side::left);
-  EXPECT_EQ(state().last_take[take_side::left], "wav/S01_L_" + item + ".wav");
+  EXPECT_EQ(state().progress.last_take[take_side::left], "wav/S01_L_" + item + ".wav");
   EXPECT_TRUE(fs::exists(wav("S01_L_" + item + ".wav")));
 }
 
@@ -173,7 +173,7 @@ TEST_F(RecordTest, NamesTakesOfRealItemNumbersByTheirValueText) {
   ASSERT_EQ(status(), "");
   fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
   record(take_side::left);
-  EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_3.0.wav");
+  EXPECT_EQ(state().progress.last_take[take_side::left], "wav/0_L_3.0.wav");
   EXPECT_TRUE(fs::exists(wav("0_L_3.0.wav")));
 }
 
@@ -181,7 +181,7 @@ TEST_F(RecordTest, RecordingAgainReplacesOnlyThatSidesTake) {
   const auto first = testing::test_signal_int16(2 * 22050, 22050);
   std::vector<std::int16_t> second(first.rbegin(), first.rend());
   fake_audio audio(raw_bytes(first));
-  state().subject = "S02";
+  state().settings.subject = "S02";
   record(take_side::left);
   record(take_side::right);
   testing::write_file(wav("S01_L_0.wav"), "another subject's take");
@@ -207,7 +207,7 @@ struct duration_case {
 };
 
 TEST_F(RecordTest, DurationFieldSetsTheLengthOfTakesOnBothSides) {
-  state().sample_rate = 8000;
+  state().settings.sample_rate = 8000;
   fake_audio audio(raw_bytes(testing::test_signal_int16(8000 * 4, 8000)));
   const duration_case cases[] = {
       {"3", 3, true, ""},
@@ -220,11 +220,11 @@ TEST_F(RecordTest, DurationFieldSetsTheLengthOfTakesOnBothSides) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("field \"" + c.field + "\"");
-    state().take_seconds = 2;
+    state().settings.take_seconds = 2;
     fs::remove(wav("0_L_0.wav"));
     fs::remove(audio.played);
     record(take_side::left, c.field);
-    EXPECT_EQ(state().take_seconds, c.seconds);
+    EXPECT_EQ(state().settings.take_seconds, c.seconds);
     if (c.takes) {
       EXPECT_EQ(status(), "");
       EXPECT_EQ(testing::parse_header(read_file(wav("0_L_0.wav"))).data_bytes,
@@ -239,16 +239,16 @@ TEST_F(RecordTest, DurationFieldSetsTheLengthOfTakesOnBothSides) {
   // A length set on one side stays for the other side and for an empty field.
   record(take_side::left, "3");
   record(take_side::right, "");
-  EXPECT_EQ(state().take_seconds, 3);
+  EXPECT_EQ(state().settings.take_seconds, 3);
   EXPECT_EQ(testing::parse_header(read_file(wav("0_R_0.wav"))).data_bytes, 3 * 8000u * 2);
 }
 
 TEST_F(RecordTest, WithoutMicrophoneNothingIsSavedAndTheLastTakeStays) {
-  state().last_take[take_side::left] = "wav/earlier_L_1.wav";
+  state().progress.last_take[take_side::left] = "wav/earlier_L_1.wav";
   fake_audio audio({}, devices::output_only);
   record(take_side::left);
   EXPECT_NE(status().find("沒有預設的輸入裝置"), std::string::npos) << status();
-  EXPECT_EQ(state().last_take[take_side::left], "wav/earlier_L_1.wav");
+  EXPECT_EQ(state().progress.last_take[take_side::left], "wav/earlier_L_1.wav");
   EXPECT_EQ(files_in(dir.path / "wav"), 0u) << "a temporary take was left behind";
   EXPECT_EQ(audio.played_bytes(), "");
 }
@@ -258,7 +258,7 @@ TEST_F(RecordTest, WithoutLoudspeakerTheTakeIsSavedAndOnlyPlaybackFails) {
   fake_audio audio(raw_bytes(said), devices::input_only);
   record(take_side::right);
   EXPECT_NE(status().find("沒有預設的輸出裝置"), std::string::npos) << status();
-  EXPECT_EQ(state().last_take[take_side::right], "wav/0_R_0.wav");
+  EXPECT_EQ(state().progress.last_take[take_side::right], "wav/0_R_0.wav");
   EXPECT_EQ(testing::data_bytes(read_file(wav("0_R_0.wav"))), raw_bytes(said));
 
   // Recorded again: the failure says too where the earlier take went, in
@@ -297,12 +297,12 @@ TEST_F(RecordTest, UnsafeSubjectNumbersWriteNothingAndCaptureNothing) {
   for (const auto& [subject, failure] : cases) {
     SCOPED_TRACE("subject \"" + subject.substr(0, 20) + "\"");
     const auto before = tree_of(dir.path);
-    state().subject = subject;
+    state().settings.subject = subject;
     record(take_side::left);
     EXPECT_NE(status().find(failure), std::string::npos) << status();
     EXPECT_EQ(status().find("輸入裝置"), std::string::npos) << status();
     EXPECT_EQ(tree_of(dir.path), before);
-    EXPECT_EQ(state().last_take[take_side::left], "");
+    EXPECT_EQ(state().progress.last_take[take_side::left], "");
     EXPECT_EQ(audio.played_bytes(), "");
   }
 }
@@ -331,7 +331,7 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierTake) {
   ASSERT_EQ(partial.size(), 1u);
   EXPECT_NE(status().find("已寫入磁碟的部分留在 wav/" + partial[0].filename().string()),
             std::string::npos);
-  EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
+  EXPECT_EQ(state().progress.last_take[take_side::left], "wav/0_L_0.wav");
   EXPECT_EQ(audio.played_bytes(), "");
 }
 
@@ -342,7 +342,7 @@ TEST_F(RecordTest, AfterATakeWentToTheRescueFolderTheEnhancedButtonSaysThereIsNo
   unsetenv("XDG_DATA_HOME");
   testing::small_file_system disk(dir.path / "wav", 1 << 20);
   start();
-  state().sample_rate = 8000;
+  state().settings.sample_rate = 8000;
   {
     fake_audio audio(raw_bytes(testing::test_signal_int16(8000, 8000)));
     record(take_side::left, "1");
@@ -359,14 +359,14 @@ TEST_F(RecordTest, AfterATakeWentToTheRescueFolderTheEnhancedButtonSaysThereIsNo
     ASSERT_TRUE(fs::is_directory(rescue)) << status();
     rescued = fs::directory_iterator(rescue)->path().string();
   }
-  EXPECT_EQ(state().last_take[take_side::left], "wav/0_L_0.wav");
+  EXPECT_EQ(state().progress.last_take[take_side::left], "wav/0_L_0.wav");
   fs::remove(wav("filler"));  // room for a band file again
   expect_no_new_take(earlier, rescued);
   expect_a_saved_take_enhanced();
 }
 
 TEST_F(RecordTest, AfterATakeThatNoFolderCouldHoldTheEnhancedButtonSaysThereIsNoNewTake) {
-  state().sample_rate = 8000;
+  state().settings.sample_rate = 8000;
   {
     fake_audio audio(raw_bytes(testing::test_signal_int16(8000, 8000)));
     record(take_side::left, "1");
@@ -400,7 +400,7 @@ TEST_F(RecordTest, WarnsAboutSilentAndClippedTakesButKeepsThem) {
 }
 
 TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlaying) {
-  state().sample_rate = 8000;
+  state().settings.sample_rate = 8000;
   // Half a second of sound every 0.4 s: the take arrives in about 1.6 s, and
   // the countdown's ticks at 0.5 s and 1 s find one second left.
   slow_audio audio(raw_bytes(testing::test_signal_int16(2 * 8000, 8000)), 8000,

@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <iostream>
 
-#include "core/run_state.h"
+#include "session/run.h"
 #include "support/ui_support.h"
-#include "ui/main_window.h"
+#include "ui/handlers/setup_menu.h"
 #include "ui/menu_test_support.h"
-#include "ui/setup_menu.h"
+#include "ui/window/main_window.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +47,7 @@ class SetupMenu : public ::testing::Test {
 
   temp_dir dir;
   started_window app{with_kit(dir)};
-  run_state& state = app.state;
+  run& state = app.state;
 };
 
 TEST_F(SetupMenu, HasTheThreeEntriesInOrderThenTheAudioOnes) {
@@ -72,7 +72,7 @@ class SubjectNumber : public SetupMenu, public ::testing::WithParamInterface<sub
 
 TEST_P(SubjectNumber, SetsSubnoAndConfirmsIt) {
   const subject_case& c = GetParam();
-  state.subject = "earlier";
+  state.settings.subject = "earlier";
   box_seen box;
   modal_script script({c.cancelled
                            ? cancel(SUBJECT_TITLE)
@@ -81,7 +81,7 @@ TEST_P(SubjectNumber, SetsSubnoAndConfirmsIt) {
   choose("設定受測者編號");
   script.expect_done();
 
-  EXPECT_EQ(state.subject, c.subject);
+  EXPECT_EQ(state.settings.subject, c.subject);
   EXPECT_EQ(box.title, QStringLiteral("編號ID"));
   EXPECT_EQ(box.text, QStringLiteral("受測者編號為 ") + QString::fromUtf8(c.subject) + " ");
   EXPECT_EQ(box.buttons, 1);
@@ -171,14 +171,14 @@ TEST_F(AudioFormat, WindowLayout) {
 }
 
 TEST_F(AudioFormat, FieldsStartPrefilledWhateverTheSettings) {
-  state.sample_rate = 48000;
-  state.sample_format = sample_type::float32;
+  state.settings.sample_rate = 48000;
+  state.settings.sample_format = sample_type::float32;
   QWidget* popup = open_window();
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(field(popup, "rate_field")->text(), QStringLiteral("22050"));
   EXPECT_EQ(field(popup, "sample_type_field")->text(), QStringLiteral("int16"));
-  EXPECT_EQ(state.sample_rate, 48000) << "opening the window changes nothing";
-  EXPECT_EQ(state.sample_format, sample_type::float32);
+  EXPECT_EQ(state.settings.sample_rate, 48000) << "opening the window changes nothing";
+  EXPECT_EQ(state.settings.sample_format, sample_type::float32);
 }
 
 struct confirm_case {
@@ -197,8 +197,8 @@ class ConfirmFormat : public AudioFormat, public ::testing::WithParamInterface<c
 
 TEST_P(ConfirmFormat, AppliesOrRefusesBothFields) {
   const confirm_case& c = GetParam();
-  state.sample_rate = 44100;
-  state.sample_format = sample_type::float32;
+  state.settings.sample_rate = 44100;
+  state.settings.sample_format = sample_type::float32;
   QPointer<QWidget> popup = open_window();
   ASSERT_FALSE(popup.isNull());
   field(popup, "rate_field")->setText(QString::fromUtf8(c.rate));
@@ -212,8 +212,8 @@ TEST_P(ConfirmFormat, AppliesOrRefusesBothFields) {
     err = err_capture.str();
   }
 
-  EXPECT_EQ(state.sample_rate, c.fs);
-  EXPECT_EQ(sample_type_name(state.sample_format), std::string(c.sample_type_text));
+  EXPECT_EQ(state.settings.sample_rate, c.fs);
+  EXPECT_EQ(sample_type_name(state.settings.sample_format), std::string(c.sample_type_text));
   if (c.failure) {
     EXPECT_EQ(out, "");
     EXPECT_NE(err.find(c.failure), std::string::npos) << err;
@@ -272,13 +272,13 @@ TEST_F(AudioFormat, RefusedWindowCanBeCorrectedAndConfirmed) {
   stream_capture out(std::cout);
   confirm_button(popup)->click();
   EXPECT_EQ(out.str(), "fsq: 16000 wavformate: int16\n");
-  EXPECT_EQ(state.sample_rate, 16000);
+  EXPECT_EQ(state.settings.sample_rate, 16000);
   EXPECT_EQ(status(), QString()) << "the earlier failure is cleared";
   EXPECT_TRUE(popup.isNull() || !popup->isVisible());
 }
 
 TEST_F(AudioFormat, AClickedConfirmButtonDoesNotKeepTheKeyboard) {
-  state.sample_rate = 44100;
+  state.settings.sample_rate = 44100;
   app.ui.window->show();
   QPointer<QWidget> popup = open_window();
   ASSERT_FALSE(popup.isNull());
@@ -301,7 +301,7 @@ TEST_F(AudioFormat, AClickedConfirmButtonDoesNotKeepTheKeyboard) {
     stream_capture out(std::cout), err(std::cerr);
     QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup.data(), key);
   }
-  EXPECT_EQ(state.sample_rate, 44100);
+  EXPECT_EQ(state.settings.sample_rate, 44100);
   ASSERT_FALSE(popup.isNull());
 
   // Tab still reaches the button, and Space then confirms.
@@ -315,7 +315,7 @@ TEST_F(AudioFormat, AClickedConfirmButtonDoesNotKeepTheKeyboard) {
   }
   ASSERT_EQ(reached, confirm_button(popup));
   QTest::keyClick(reached, Qt::Key_Space);
-  EXPECT_EQ(state.sample_rate, 16000);
+  EXPECT_EQ(state.settings.sample_rate, 16000);
 }
 
 // ---- List file -------------------------------------------------------------
@@ -359,10 +359,10 @@ class ListFile : public SetupMenu, public ::testing::WithParamInterface<list_cas
 TEST_P(ListFile, ReloadsThePoolAndNamesTheStoredFile) {
   const list_case& c = GetParam();
   // The end of an earlier list: pool drained, Next disabled, a pair on screen.
-  state.pool.clear();
-  state.pairs_shown = 3;
-  state.pair_on_screen = card{{"itemno", std::int64_t{3}}};
-  state.item = std::int64_t{3};
+  state.progress.pool.clear();
+  state.progress.pairs_shown = 3;
+  state.progress.pair_on_screen = card{{"itemno", std::int64_t{3}}};
+  state.progress.item = std::int64_t{3};
   app.ui.next_button->setEnabled(false);
   app.ui.counter_label->setText(QStringLiteral("3"));
 
@@ -380,8 +380,8 @@ TEST_P(ListFile, ReloadsThePoolAndNamesTheStoredFile) {
   }
 
   EXPECT_EQ(out, std::string(c.cancelled ? "" : c.typed) + "\n");
-  EXPECT_EQ(state.list_file, c.stored_name);
-  EXPECT_EQ(item_numbers(state.pool.cards()), c.items);
+  EXPECT_EQ(state.settings.list_file, c.stored_name);
+  EXPECT_EQ(item_numbers(state.progress.pool.cards()), c.items);
   EXPECT_EQ(box.title, QStringLiteral("資料檔名稱"));
   // The box never reports a name as set when lemtaro.csv was read instead.
   EXPECT_EQ(box.text, c.fell_back ? QStringLiteral("找不到 ") + QString::fromUtf8(c.stored_name) +
@@ -392,9 +392,9 @@ TEST_P(ListFile, ReloadsThePoolAndNamesTheStoredFile) {
   EXPECT_EQ(status(), QString());
 
   // Only the pool changes.
-  EXPECT_EQ(state.pairs_shown, 3);
-  EXPECT_EQ(state.pair_on_screen, (card{{"itemno", std::int64_t{3}}}));
-  EXPECT_EQ(state.item, cell{std::int64_t{3}});
+  EXPECT_EQ(state.progress.pairs_shown, 3);
+  EXPECT_EQ(state.progress.pair_on_screen, (card{{"itemno", std::int64_t{3}}}));
+  EXPECT_EQ(state.progress.item, cell{std::int64_t{3}});
   EXPECT_FALSE(app.ui.next_button->isEnabled()) << "Next stays disabled";
   EXPECT_EQ(app.ui.counter_label->text(), QStringLiteral("3"));
 }
@@ -416,9 +416,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SetupMenu, ListFileFailureShowsNoBoxAndKeepsThePool) {
   // Neither the named file nor the default list exists any more.
   fs::remove(dir.path / "lemtaro.csv");
-  state.pool.erase_at(0);
-  const std::vector<card> pool_before = state.pool.cards();
-  state.pairs_shown = 1;
+  state.progress.pool.erase_at(0);
+  const std::vector<card> pool_before = state.progress.pool.cards();
+  state.progress.pairs_shown = 1;
 
   std::string out, err;
   {
@@ -431,9 +431,9 @@ TEST_F(SetupMenu, ListFileFailureShowsNoBoxAndKeepsThePool) {
   }
 
   EXPECT_EQ(out, "absent.csv\n");
-  EXPECT_EQ(state.list_file, "absent.csv") << "set before the reload failed";
-  EXPECT_EQ(state.pool.cards(), pool_before);
-  EXPECT_EQ(state.pairs_shown, 1);
+  EXPECT_EQ(state.settings.list_file, "absent.csv") << "set before the reload failed";
+  EXPECT_EQ(state.progress.pool.cards(), pool_before);
+  EXPECT_EQ(state.progress.pairs_shown, 1);
   EXPECT_NE(err.find("lemtaro: "), std::string::npos) << err;
   EXPECT_NE(err.find("lemtaro.csv"), std::string::npos) << err;
   EXPECT_TRUE(status().contains(QStringLiteral("lemtaro.csv"))) << status().toStdString();

@@ -76,6 +76,17 @@ start_lemtaro() {
 click() { xdotool mousemove --window "$window" "$1" "$2" click --repeat "${3:-1}" --delay 80 1; }
 record_left() { click 280 520 "${1:-1}"; }
 next() { click 660 520 "${1:-1}"; }
+# The question whether to go on with an interrupted run: answered with a
+# key, Escape for 重新開始 and Return for 繼續, once the box has been clicked.
+answer_resume() {
+  local box
+  box=$(timeout 30 xdotool search --sync --onlyvisible --name '^繼續上次的測驗$' | head -n 1)
+  [ -n "$box" ] || fail "the question whether to go on did not appear"
+  xdotool mousemove --window "$box" 20 20 click 1
+  sleep 0.3
+  xdotool key --window "$box" "$1"
+  sleep 1
+}
 newest_log() { ls -t "$kit"/wav/sessions/*.csv | head -n 1; }
 count_events() { cut -d, -f2 "$(newest_log)" | grep -cx "$1"; }
 
@@ -111,6 +122,7 @@ recovered=$(ls "$kit"/wav/recovered/*.wav 2>/dev/null | head -n 1)
 [ -e "$partial" ] && fail "the temporary take is still there"
 grep -q "Recovered a take left by an interrupted run: wav/recovered/" "$work/err.txt" ||
   fail "standard error does not say what was recovered"
+answer_resume Escape
 [ "$(count_events recovered)" -eq 1 ] || fail "the session log has no recovered row"
 
 echo "2 passed, 0 failed"

@@ -24,6 +24,7 @@
 
 #include "audio/take_keeping.h"
 #include "audio/wav_bytes.h"
+#include "session/session_record.h"
 #include "stimuli/card_pool.h"
 #include "stimuli/csv_table.h"
 #include "support/csv_rows.h"
@@ -31,9 +32,9 @@
 #include "support/slow_audio.h"
 #include "support/small_disk.h"
 #include "support/ui_support.h"
-#include "ui/handler_guard.h"
-#include "ui/main_window.h"
-#include "ui/session_record.h"
+#include "ui/handlers/session_record.h"
+#include "ui/support/handler_guard.h"
+#include "ui/window/main_window.h"
 
 namespace fs = std::filesystem;
 
@@ -80,14 +81,14 @@ class TakesTest : public ::testing::Test {
     testing::write_kit_with_pairs(dir.path, 3);
   }
 
-  void start() {
-    window = std::make_unique<testing::started_window>(dir.path);
+  void start(std::optional<std::uint64_t> seed = std::nullopt) {
+    window = std::make_unique<testing::started_window>(dir.path, seed);
     ui().window->show();
     ui().window->activateWindow();
     settle();
   }
 
-  run_state& state() { return window->state; }
+  run& state() { return window->state; }
   main_window& ui() { return window->ui; }
   std::string status() { return ui().status_line->text().toStdString(); }
   fs::path wav(const std::string& name) { return dir.path / "wav" / name; }
@@ -100,8 +101,8 @@ class TakesTest : public ::testing::Test {
 
   /// The session log of this run, row by row.
   std::vector<std::map<std::string, std::string>> log_rows() {
-    if (!state().log) return {};
-    return testing::csv_rows(read_file(state().log->path()));
+    if (!state().record.log) return {};
+    return testing::csv_rows(read_file(state().record.log->path()));
   }
   std::vector<std::string> events() {
     std::vector<std::string> seen;
@@ -117,7 +118,7 @@ class TakesTest : public ::testing::Test {
 
 TEST_F(TakesTest, ClicksAndKeysDuringATakeAreDroppedNotReplayed) {
   start();
-  run_handler(ui(), [&] { state().sample_rate = RATE; });
+  run_handler(ui(), [&] { state().settings.sample_rate = RATE; });
   // Sound at the pace of a microphone: the take lasts a while, and there is
   // enough for takes that replayed clicks would start.
   const auto said = testing::test_signal_int16(8 * RATE, RATE);
@@ -137,8 +138,8 @@ TEST_F(TakesTest, ClicksAndKeysDuringATakeAreDroppedNotReplayed) {
       << "the take is not the first two seconds said";
   EXPECT_FALSE(fs::exists(wav("earlier"))) << "a second take replaced the first";
   EXPECT_EQ(ui().counter_label->text(), "0");
-  EXPECT_EQ(state().pairs_shown, 0);
-  EXPECT_EQ(state().pool.size(), 3u) << "a pair was drawn unseen";
+  EXPECT_EQ(state().progress.pairs_shown, 0);
+  EXPECT_EQ(state().progress.pool.size(), 3u) << "a pair was drawn unseen";
   EXPECT_EQ(events(), (std::vector<std::string>{"start", "setting", "take"}));
 
   // The same clicks outside a take do reach their buttons.
@@ -162,7 +163,7 @@ TEST_P(KeysDuringATake, AreDroppedNotReplayed) {
   start();
   QApplication::setActiveWindow(ui().window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(ui().window));
-  run_handler(ui(), [&] { state().sample_rate = RATE; });
+  run_handler(ui(), [&] { state().settings.sample_rate = RATE; });
   const auto said = testing::test_signal_int16(8 * RATE, RATE);
   slow_audio audio(raw_bytes(said), RATE * 2 / 2, std::chrono::milliseconds(400));
   auto press = [&] {
@@ -183,7 +184,7 @@ TEST_P(KeysDuringATake, AreDroppedNotReplayed) {
               raw_bytes(said).substr(0, 4 * RATE))
       << "the take is not the first two seconds said";
   EXPECT_FALSE(fs::exists(wav("earlier"))) << "a second take replaced the first";
-  EXPECT_EQ(state().pairs_shown, 0);
+  EXPECT_EQ(state().progress.pairs_shown, 0);
   EXPECT_EQ(events(), (std::vector<std::string>{"start", "setting", "take"}));
 
   // Outside a take the same key does reach its button.
@@ -257,7 +258,7 @@ TEST_F(TakesTest, AFullDiskRefusesBeforeAnythingIsRecorded) {
   EXPECT_NE(status().find("「wav」的磁碟空間不足，無法錄音"), std::string::npos) << status();
   EXPECT_FALSE(fs::exists(wav("0_L_0.wav")));
   EXPECT_EQ(audio.played_bytes(), "") << "something was captured and played";
-  EXPECT_EQ(state().last_take[take_side::left], "");
+  EXPECT_EQ(state().progress.last_take[take_side::left], "");
   const auto rows = log_rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].at("event"), "error");
@@ -267,7 +268,7 @@ TEST_F(TakesTest, AFullDiskRefusesBeforeAnythingIsRecorded) {
 TEST_F(TakesTest, ADiskFilledDuringTheTakeSendsTheCaptureToTheRescueFolder) {
   testing::small_file_system disk(dir.path / "wav", 1 << 20);
   start();
-  state().sample_rate = RATE;
+  state().settings.sample_rate = RATE;
   const auto said = testing::test_signal_int16(2 * RATE, RATE);
   slow_audio audio(raw_bytes(said), RATE * 2 / 2, std::chrono::milliseconds(400));
   QTimer::singleShot(300, [&] { disk.fill_leaving(0); });  // someone else takes the room
@@ -355,12 +356,12 @@ TEST_F(TakesTest, ADeletedTakeFolderIsToldAndTheLogGoesOnInANewOne) {
   start();
   fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
   ui().next_button->click();
-  const std::string lost = state().log->path();
+  const std::string lost = state().record.log->path();
   fs::remove_all(dir.path / "wav");
   record(take_side::left);  // the take's rows are written while it plays back
 
-  EXPECT_TRUE(fs::exists(wav("0_L_" + value_text(state().item) + ".wav")));
-  const std::string now = state().log->path();
+  EXPECT_TRUE(fs::exists(wav("0_L_" + value_text(state().progress.item) + ".wav")));
+  const std::string now = state().record.log->path();
   EXPECT_EQ(fs::path(now).parent_path(), fs::path("wav") / "sessions") << now;
   EXPECT_NE(status().find("測驗紀錄檔 " + lost + " 被刪除或移走了；接著記在 " + now),
             std::string::npos)
@@ -375,17 +376,16 @@ TEST_F(TakesTest, ADeletedTakeFolderIsToldAndTheLogGoesOnInANewOne) {
 // ---- The record of the run ------------------------------------------------
 
 TEST_F(TakesTest, TheSessionLogRecordsAShortSessionRowByRow) {
-  seed_pair_draw(20260101);
-  start();
+  start(20260101);
   fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
-  run_handler(ui(), [&] { state().subject = "S01"; });  // what the Setup dialog does
+  run_handler(ui(), [&] { state().settings.subject = "S01"; });  // what the Setup dialog does
   ui().next_button->click();
-  const std::string item = value_text(state().item);
+  const std::string item = value_text(state().progress.item);
   record(take_side::left);
   record(take_side::left);
   ui().enhanced_button[take_side::left]->click();
   record(take_side::left, "x");
-  close_session_record(state(), ui());
+  end_run(state());
 
   const auto rows = log_rows();
   ASSERT_EQ(events(), (std::vector<std::string>{"start", "setting", "next", "take", "replaced",
@@ -421,10 +421,10 @@ TEST_F(TakesTest, TheSessionLogRecordsAShortSessionRowByRow) {
   EXPECT_EQ(rows[8].at("detail"), "no take for: " + item + " R");
 
   // The logged seed repeats the draw.
-  seed_pair_draw(std::stoull(rows[0].at("seed")));
+  std::mt19937_64 generator(std::stoull(rows[0].at("seed")));
   const card_pool pool =
       card_pool::of(read_stimulus_list((dir.path / "lemtaro.csv").string()).table);
-  EXPECT_EQ(value_text(draw_card(pool, pair_draw_generator()).at("itemno")), item);
+  EXPECT_EQ(value_text(draw_card(pool, generator).at("itemno")), item);
 }
 
 TEST_F(TakesTest, InfoLineShowsSubjectFormatAndPairsShown) {
@@ -433,9 +433,9 @@ TEST_F(TakesTest, InfoLineShowsSubjectFormatAndPairsShown) {
   ui().next_button->click();
   EXPECT_EQ(ui().info_line->text(), "受測者 0   22050 Hz, int16   第 1 / 3 組");
   run_handler(ui(), [&] {  // what the Setup entries do
-    state().subject = "S07";
-    state().sample_rate = 16000;
-    state().sample_format = sample_type::float32;
+    state().settings.subject = "S07";
+    state().settings.sample_rate = 16000;
+    state().settings.sample_format = sample_type::float32;
   });
   EXPECT_EQ(ui().info_line->text(), "受測者 S07   16000 Hz, float32   第 1 / 3 組");
   EXPECT_TRUE(ui().content->rect().contains(ui().info_line->geometry()));
@@ -447,10 +447,10 @@ TEST_F(TakesTest, TheEndBoxNamesTheSidesWithoutATake) {
   start();
   fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
   ui().next_button->click();
-  const std::string first = value_text(state().item);
+  const std::string first = value_text(state().progress.item);
   record(take_side::right);
   ui().next_button->click();
-  const std::string second = value_text(state().item);
+  const std::string second = value_text(state().progress.item);
   ASSERT_FALSE(ui().next_button->isEnabled());
   record(take_side::right);
 

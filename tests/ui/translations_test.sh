@@ -8,8 +8,8 @@ src="$1/src"
 lupdate="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$src/ui/translations/lemtaro_zh_TW.ts" "$work/check.ts"
-if ! "$lupdate" -silent -no-obsolete -locations none "$src"/ui/*.cpp "$src"/app/*.cpp "$src"/core/message_list.h \
+cp "$src/ui/support/translations/lemtaro_zh_TW.ts" "$work/check.ts"
+if ! "$lupdate" -silent -no-obsolete -locations none "$src"/ui/*/*.cpp "$src"/app/*.cpp "$src"/core/message_list.h \
     -ts "$work/check.ts" 2>"$work/lupdate.err"; then
   echo "FAIL: lupdate failed:"
   cat "$work/lupdate.err"
@@ -17,7 +17,7 @@ if ! "$lupdate" -silent -no-obsolete -locations none "$src"/ui/*.cpp "$src"/app/
 fi
 untranslated=$(grep -B1 'type="unfinished"' "$work/check.ts" | grep '<source>')
 if [ -n "$untranslated" ]; then
-  echo "FAIL: texts without a translation in src/ui/translations/lemtaro_zh_TW.ts:"
+  echo "FAIL: texts without a translation in src/ui/support/translations/lemtaro_zh_TW.ts:"
   echo "$untranslated"
   exit 1
 fi

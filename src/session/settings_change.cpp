@@ -1,0 +1,47 @@
+#include "session/settings_change.h"
+
+#include <charconv>
+
+#include "core/message.h"
+
+namespace lemtaro {
+namespace {
+
+/// Reads the sample-type field: "int16" or "float32" exactly.
+sample_type parse_type(const std::string& text) {
+  if (text != "int16" && text != "float32") throw failure(message_id::sample_type_unknown, {text});
+  return parse_sample_type(text);
+}
+
+}  // namespace
+
+void set_subject(run& r, const std::string& answer) {
+  r.settings.subject = answer.empty() ? "0" : answer;
+}
+
+int parse_rate(const std::string& text) {
+  long long rate = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, rate);
+  const bool out_of_range = error == std::errc::result_out_of_range;
+  if (stop != end || (error != std::errc() && !out_of_range))
+    throw failure(message_id::rate_not_whole, {text});
+  if (out_of_range || rate < MIN_RATE || rate > MAX_RATE)
+    throw failure(message_id::rate_out_of_range,
+                  {text, std::to_string(MIN_RATE), std::to_string(MAX_RATE)});
+  return static_cast<int>(rate);
+}
+
+void set_audio_format(run& r, const std::string& rate_text, const std::string& type_text) {
+  const int rate = rate_text.empty() ? r.settings.sample_rate : parse_rate(rate_text);
+  const sample_type type = type_text.empty() ? r.settings.sample_format : parse_type(type_text);
+  r.settings.sample_rate = rate;
+  r.settings.sample_format = type;
+}
+
+void set_audio_devices(run& r, const std::string& input, const std::string& output) {
+  r.settings.input_device = input;
+  r.settings.output_device = output;
+}
+
+}  // namespace lemtaro

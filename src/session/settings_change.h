@@ -1,0 +1,32 @@
+// The examiner's answers to the Setup menu's dialogs, applied to the run.
+#pragma once
+
+#include <string>
+
+#include "session/run.h"
+
+namespace lemtaro {
+
+/// The rates the audio format accepts, in Hz: from telephone quality to
+/// beyond what any microphone here delivers.
+inline constexpr int MIN_RATE = 1000;
+inline constexpr int MAX_RATE = 384000;
+
+/// The subject number as typed, "0" for an empty answer (or a cancelled
+/// dialog); it names every take from now on.
+void set_subject(run& r, const std::string& answer);
+
+/// The audio format window's two fields: the rate as a whole number of Hz
+/// (MIN_RATE to MAX_RATE) and the sample type, "int16" or "float32" exactly;
+/// an empty field keeps its setting. Both are checked before either changes;
+/// throws a failure naming the text otherwise.
+void set_audio_format(run& r, const std::string& rate_text, const std::string& type_text);
+
+/// The rate field read: a whole decimal number of Hz within MIN_RATE to
+/// MAX_RATE. Throws a failure naming the text otherwise.
+int parse_rate(const std::string& text);
+
+/// The devices chosen by name ("" for the system's default).
+void set_audio_devices(run& r, const std::string& input, const std::string& output);
+
+}  // namespace lemtaro

@@ -1,0 +1,132 @@
+#include "ui/handlers/setup_menu.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+#include <charconv>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "core/sample_type.h"
+#include "session/list_loading.h"
+#include "session/settings_change.h"
+#include "ui/handlers/pair_presentation.h"
+#include "ui/support/handler_guard.h"
+#include "ui/window/list_check_box.h"
+#include "ui/window/main_window.h"
+
+namespace lemtaro {
+
+namespace {
+
+/// Asks with the modal text-input dialog; a cancelled or closed dialog gives
+/// an empty answer, exactly as confirming an empty field does.
+std::string ask_text(main_window& ui, const QString& title, const QString& prompt) {
+  bool confirmed = false;
+  const QString answer =
+      QInputDialog::getText(ui.window, title, prompt, QLineEdit::Normal, QString(), &confirmed);
+  return confirmed ? answer.toStdString() : std::string();
+}
+
+void tell(main_window& ui, const QString& title, const std::string& text) {
+  QMessageBox::information(ui.window, title, QString::fromStdString(text));
+}
+
+/// A field `chars` average characters wide plus the frame and margins the
+/// style draws around the text.
+void set_width_in_chars(QLineEdit* field, int chars) {
+  const int frame =
+      field->sizeHint().width() - field->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 17;
+  field->setFixedWidth(char_width(field, chars) + frame);
+}
+
+}  // namespace
+
+void build_setup_menu(main_window& ui) {
+  ui.subject_entry = ui.setup_menu->addAction(QStringLiteral("設定受測者編號"));
+  ui.audio_format_entry = ui.setup_menu->addAction(QStringLiteral("設定音檔格式"));
+  ui.list_file_entry = ui.setup_menu->addAction(QStringLiteral("設定csv資料檔"));
+  ui.audio_devices_entry = ui.setup_menu->addAction(QStringLiteral("音訊裝置"));
+  ui.microphone_test_entry = ui.setup_menu->addAction(QStringLiteral("麥克風測試"));
+}
+
+void ask_subject_number(run& r, main_window& ui) {
+  const std::string answer =
+      ask_text(ui, QStringLiteral("受測者編號"), QStringLiteral("受測者編號(預設為0):"));
+  set_subject(r, answer);
+  tell(ui, QStringLiteral("編號ID"), "受測者編號為 " + r.settings.subject + " ");
+}
+
+void ask_audio_format(run& r, main_window& ui) {
+  auto* popup = new QWidget(ui.window, Qt::Window);
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  popup->setWindowTitle(QStringLiteral("設定"));
+  popup->resize(750, 100);
+
+  // Packed from the left, each widget with 10 pixels of free space on every
+  // side; two neighbours' spaces add up, as packing does.
+  auto* row = new QHBoxLayout(popup);
+  row->setContentsMargins(10, 10, 10, 10);
+  row->setSpacing(20);
+  auto add_field = [&](const QString& caption, const char* name, const QString& text) {
+    row->addWidget(new QLabel(caption, popup));
+    auto* field = new QLineEdit(text, popup);
+    field->setObjectName(QLatin1String(name));
+    set_width_in_chars(field, 20);
+    row->addWidget(field);
+  };
+  add_field(QStringLiteral("Sampling frequency: "), "rate_field", QStringLiteral("22050"));
+  add_field(QStringLiteral("int16 or float32: "), "sample_type_field", QStringLiteral("int16"));
+  row->addStretch();
+
+  auto* confirm = new QPushButton(QStringLiteral("確定"), popup);
+  confirm->setGeometry(650, 20, 70, 50);
+  // As the main window's buttons: a click leaves the keyboard where it was,
+  // so Space or Return cannot confirm again; Tab still reaches the button.
+  confirm->setFocusPolicy(Qt::TabFocus);
+  // The window is made anew at each opening, so its one button is connected
+  // here rather than with the main window's.
+  connect_handler(ui, confirm, [&r, popup] { apply_audio_format(r, popup); });
+
+  popup->show();
+}
+
+void apply_audio_format(run& r, QWidget* popup) {
+  const std::string rate_text =
+      popup->findChild<QLineEdit*>(QStringLiteral("rate_field"))->text().toStdString();
+  const std::string type_text =
+      popup->findChild<QLineEdit*>(QStringLiteral("sample_type_field"))->text().toStdString();
+
+  set_audio_format(r, rate_text, type_text);
+  std::cout << "fsq: " << r.settings.sample_rate
+            << " wavformate: " << sample_type_name(r.settings.sample_format) << std::endl;
+  popup->close();
+}
+
+void ask_list_file(run& r, main_window& ui) {
+  const std::string answer =
+      ask_text(ui, QStringLiteral("資料檔名稱"), QStringLiteral("csv資料檔名稱(預設為lemtaro):"));
+  std::cout << answer << std::endl;
+  r.settings.list_file = answer.empty() ? "lemtaro" : answer;
+  const list_outcome loaded = load_list(r);
+  decode_next_pair_ahead(r, ui);  // the new list's first pair
+  // Never report the new name as set when another file was read in its place.
+  if (loaded.path_read != r.settings.list_file) {
+    tell(ui, QStringLiteral("資料檔名稱"),
+         "找不到 " + r.settings.list_file + "，改用 " + loaded.path_read);
+  } else {
+    tell(ui, QStringLiteral("資料檔名稱"),
+         "設定新的csv資料檔名稱為 " + r.settings.list_file + " !");
+  }
+  show_list_check(ui, loaded.path_read, list_problem_lines(loaded.path_read, loaded.problems));
+}
+
+}  // namespace lemtaro

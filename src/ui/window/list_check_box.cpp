@@ -1,0 +1,52 @@
+#include "ui/window/list_check_box.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStringList>
+#include <iostream>
+
+#include "ui/support/messages.h"
+#include "ui/window/main_window.h"
+
+namespace lemtaro {
+
+void show_list_check(main_window& ui, const std::string& list_file,
+                     const std::vector<std::string>& problems) {
+  if (problems.empty()) return;
+  QStringList lines;
+  for (const std::string& problem : problems) lines << examiner_text(problem);
+
+  QString text = QCoreApplication::translate(
+                     "lemtaro", "The list %1 has %2 problem(s); it is loaded all the same:")
+                     .arg(QString::fromStdString(list_file))
+                     .arg(problems.size()) +
+                 QLatin1Char('\n');
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("清單檢查"), QString(), QMessageBox::Ok,
+                  ui.window);
+  if (lines.size() <= LIST_CHECK_LINES_SHOWN) {
+    text += lines.join(QLatin1Char('\n'));
+  } else {
+    text += lines.mid(0, LIST_CHECK_LINES_SHOWN).join(QLatin1Char('\n')) + QLatin1Char('\n') +
+            QCoreApplication::translate("lemtaro",
+                                        "... and %1 more, listed under the details and on "
+                                        "standard error")
+                .arg(lines.size() - LIST_CHECK_LINES_SHOWN);
+    box.setDetailedText(lines.join(QLatin1Char('\n')));
+  }
+  box.setText(text);
+  box.exec();
+}
+
+std::vector<std::string> list_problem_lines(const std::string& list_file,
+                                            const std::vector<list_problem>& problems) {
+  std::vector<std::string> lines;
+  for (const list_problem& problem : problems) {
+    lines.push_back(problem_text(list_file, problem));
+    std::cerr << "lemtaro: list check: " << lines.back() << '\n';
+  }
+  std::cerr << std::flush;
+  return lines;
+}
+
+}  // namespace lemtaro

@@ -1,0 +1,29 @@
+// The box "清單檢查": every problem the check of a loaded list found, one
+// line each, in the examiner's words.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stimuli/list_check.h"
+
+namespace lemtaro {
+
+struct main_window;
+
+/// The most problems listed in the box itself; the rest are under the box's
+/// details (and all are on standard error).
+inline constexpr int LIST_CHECK_LINES_SHOWN = 30;
+
+/// Each problem of a freshly loaded list in English (problem_text), also
+/// written to standard error as "lemtaro: list check: <problem>".
+std::vector<std::string> list_problem_lines(const std::string& list_file,
+                                            const std::vector<list_problem>& problems);
+
+/// Shows the modal box "清單檢查" for the list `list_file` and its
+/// `problems` (English, as problem_text writes them); returns when it is
+/// dismissed. Nothing is shown when there are none.
+void show_list_check(main_window& ui, const std::string& list_file,
+                     const std::vector<std::string>& problems);
+
+}  // namespace lemtaro
