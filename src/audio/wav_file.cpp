@@ -1,5 +1,6 @@
 #include "audio/wav_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,10 +86,24 @@ void check_written(SNDFILE* file, sf_count_t written, std::size_t wanted, const 
   }
 }
 
-/// Opens `path` for reading, filling `info`; fails unless it is a sound
-/// file with at least one channel.
-SNDFILE* open_for_reading(const std::string& path, SF_INFO& info) {
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+/// A file opened for reading, closed after libsndfile is done with it.
+struct file_for_reading {
+  int fd = -1;
+  ~file_for_reading() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+/// Opens `path` for reading, filling `info`; fails unless it is a regular
+/// file (a named pipe or a device would block or never end) holding a sound
+/// with at least one channel.
+SNDFILE* open_for_reading(const std::string& path, file_for_reading& opened, SF_INFO& info) {
+  opened.fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (opened.fd < 0) fail("cannot read", path, std::strerror(errno));
+  struct stat status {};
+  if (fstat(opened.fd, &status) != 0) fail("cannot read", path, std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) fail("cannot read", path, "not a regular file");
+  SNDFILE* file = sf_open_fd(opened.fd, SFM_READ, &info, SF_FALSE);
   if (!file) fail("cannot read", path, sf_strerror(nullptr));
   if (info.channels < 1) {
     sf_close(file);
@@ -102,7 +117,8 @@ SNDFILE* open_for_reading(const std::string& path, SF_INFO& info) {
 template <typename T, typename Read>
 std::vector<T> read_first_channel(const std::string& path, int& rate, Read read_items) {
   SF_INFO info{};
-  sndfile_closer in{open_for_reading(path, info)};
+  file_for_reading opened;
+  sndfile_closer in{open_for_reading(path, opened, info)};
   rate = info.samplerate;
   std::vector<T> interleaved(static_cast<std::size_t>(info.frames) * info.channels);
   sf_count_t got =
@@ -166,7 +182,8 @@ sound read_wav(const std::string& path, sample_type as) {
 
 wav_length read_wav_length(const std::string& path) {
   SF_INFO info{};
-  sndfile_closer in{open_for_reading(path, info)};
+  file_for_reading opened;
+  sndfile_closer in{open_for_reading(path, opened, info)};
   return {static_cast<std::size_t>(info.frames), info.channels, info.samplerate};
 }
 
