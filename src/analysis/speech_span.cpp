@@ -72,25 +72,30 @@ struct margin {
 constexpr margin ABOVE_NOISE{3, 1.5};
 constexpr margin WELL_ABOVE_NOISE{6, 4};
 
-// Voicing: a 25-ms window of the lowest band, resampled to about 3 kHz, is
-// compared with itself one period later for periods of 2 to 15.4 ms (F0 from
-// 500 down to 65 Hz: children, women, men, creak excepted). A correlation of
-// 0.5 or more means that the periodic part is at least as strong as the
-// noise; noise alone, over the 25 ms, stays near 0.3 at its best lag. The
-// band must also be clearly above its noise over the window, so that hum or
-// a fan's tone, periodic and steady, is not voicing.
+// Voicing: a 30-ms window of the lowest band, resampled to about 3 kHz, is
+// compared with itself one period later for periods of 2 to 20 ms (F0 from
+// 500 Hz, a child's, down to 50 Hz, the creak a falling word often ends in).
+// A correlation of 0.45 or more means a periodic part about as strong as the
+// aperiodic one, which a breathy or hoarse voice still has; noise alone,
+// over 30 ms, stays near 0.3 at its best lag and passes 0.45 in about one
+// window of ten, never for the run of windows a syllable needs. The
+// periodic part itself (the correlation times the window's energy) must
+// also be clearly above the band's noise, so that hum or a fan's tone,
+// periodic and steady, is not voicing, even when a breath or a burst of
+// noise lifts the band's level over it.
 constexpr double VOICING_RATE = 3000;
-constexpr double VOICING_WINDOW_SECONDS = 0.025;
-constexpr double HIGHEST_F0 = 500, LOWEST_F0 = 65;
-constexpr double VOICED_CORRELATION = 0.5;
+constexpr double VOICING_WINDOW_SECONDS = 0.030;
+constexpr double HIGHEST_F0 = 500, LOWEST_F0 = 50;
+constexpr double VOICED_CORRELATION = 0.45;
 constexpr margin VOICED_LEVEL{4, 2};
 constexpr int FRAME_STEP_BLOCKS = 10;
-constexpr int FRAME_BLOCKS = 25;
+constexpr int FRAME_BLOCKS = 30;
 
 // Speech is confirmed by voiced frames whose centres span at least 60 ms
 // (about 80 ms of voicing: the shortest vowel of a fast syllable), a missing
 // frame in between allowed. A cough, a click or a lip smack is shorter.
-constexpr int SHORTEST_VOICED_SPAN_FRAMES = 6;
+constexpr std::size_t SHORTEST_VOICED_SPAN_FRAMES = 6;
+constexpr std::size_t SHORTEST_CUT_OFF_SPAN_FRAMES = 2;
 
 // From the voiced part the sound is traced outwards through the blocks above
 // the noise, across pauses of up to 20 ms (a stop's burst and its voicing, a
@@ -103,6 +108,18 @@ constexpr int SHORTEST_VOICED_SPAN_FRAMES = 6;
 constexpr int LONGEST_PAUSE_BLOCKS = 20;
 constexpr int SHORTEST_WEAK_STRETCH_BLOCKS = 10;
 constexpr int LONGEST_LEAD_BLOCKS = 400;
+
+// Across the closure of a stop, up to 120 ms of silence, the trace goes on
+// only to a stretch whose side next to the closure is a burst or frication:
+// well above the noise, with at least twice as much energy above 900 Hz as
+// below. After the voiced part that is the release of a final /t/ or /k/ or
+// the /ts/ of a weak last syllable such as 子; before it, only frication of
+// 30 ms or more, the /s/ of "spoon" before its /p/, since a lip smack just
+// before speaking is a burst too. A breath fades in and out, and a cough is
+// mostly low, so neither joins.
+constexpr int LONGEST_CLOSURE_BLOCKS = 120;
+constexpr int CLOSURE_SIDE_BLOCKS = 30;
+constexpr double HIGH_OVER_LOW = 2;
 
 constexpr unsigned char QUIET = 0, SOUNDING = 1, LOUD = 2;
 
@@ -356,52 +373,69 @@ void mark_sounding_blocks(const bands_view& bands, const take_layout& layout,
 }
 
 /// The best normalised correlation of `window` samples from `start` with the
-/// same length `lag` samples later, over the lags given.
+/// same length `lag` samples later, over the lags given. The peak is read
+/// from a parabola through the best lag and its neighbours: at about 3 kHz a
+/// lag is a third of a millisecond, and a period that falls between two lags
+/// would otherwise look less periodic than it is.
 float periodicity(const std::vector<float>& x, std::size_t start, std::size_t window,
                   std::size_t shortest_lag, std::size_t longest_lag) {
   const float* a = x.data() + start;
   float own = 0;
   for (std::size_t i = 0; i < window; ++i) own += a[i] * a[i];
+  if (own <= 0) return 0;
+  const std::size_t first = shortest_lag - 1;  // a neighbour below the shortest lag
   float later = 0;
-  for (std::size_t i = 0; i < window; ++i) later += a[shortest_lag + i] * a[shortest_lag + i];
-  float best = 0;
-  for (std::size_t lag = shortest_lag; lag <= longest_lag; ++lag) {
+  for (std::size_t i = 0; i < window; ++i) later += a[first + i] * a[first + i];
+  float before = 0, here = 0, best = 0;
+  for (std::size_t lag = first; lag <= longest_lag + 1; ++lag) {
     const float* b = a + lag;
     float product = 0;
     for (std::size_t i = 0; i < window; ++i) product += a[i] * b[i];
-    if (product > 0 && own > 0 && later > 0)
-      best = std::max(best, product / std::sqrt(own * later));
+    const float r = later > 0 ? product / std::sqrt(own * later) : 0;
+    // `here` is the lag before this one: a peak when above both neighbours.
+    if (lag >= shortest_lag + 1 && here > 0 && here >= before && here >= r) {
+      const float bend = before + r - 2 * here;
+      const float peak = bend < 0 ? here - (r - before) * (r - before) / (8 * bend) : here;
+      best = std::max(best, std::min(peak, 1.0f));
+    }
+    before = here;
+    here = r;
     later += b[window] * b[window] - b[0] * b[0];
   }
   return best;
 }
 
+/// Marks the 10-ms frames whose window is voiced, as far as the take holds
+/// a whole window and the lags after it.
 void mark_voiced_frames(const bands_view& bands, const take_layout& layout,
                         const std::vector<float>& voicing, std::vector<unsigned char>& voiced) {
   voiced.clear();
-  if (layout.blocks < FRAME_BLOCKS) return;
-  const std::size_t frames = (layout.blocks - FRAME_BLOCKS) / FRAME_STEP_BLOCKS + 1;
   const std::size_t window =
       static_cast<std::size_t>(std::lround(VOICING_WINDOW_SECONDS * layout.voicing_rate));
-  const std::size_t shortest_lag =
-      static_cast<std::size_t>(std::floor(layout.voicing_rate / HIGHEST_F0));
+  const std::size_t shortest_lag = std::max<std::size_t>(
+      2, static_cast<std::size_t>(std::floor(layout.voicing_rate / HIGHEST_F0)));
   const std::size_t longest_lag =
       static_cast<std::size_t>(std::ceil(layout.voicing_rate / LOWEST_F0));
   const double voiced_level = threshold(bands.noise[VOICING_BAND], FRAME_BLOCKS, VOICED_LEVEL);
-  voiced.assign(frames, 0);
-  for (std::size_t f = 0; f < frames; ++f) {
-    const std::size_t first_block = f * FRAME_STEP_BLOCKS;
-    if (bands.energy_of(VOICING_BAND, first_block, first_block + FRAME_BLOCKS) < voiced_level)
-      continue;
+  for (std::size_t first_block = 0; first_block + FRAME_BLOCKS <= layout.blocks;
+       first_block += FRAME_STEP_BLOCKS) {
     const std::size_t start = first_block * layout.block_length / layout.voicing_step;
-    if (start + longest_lag + window + 1 > voicing.size()) break;
-    voiced[f] = periodicity(voicing, start, window, std::max<std::size_t>(shortest_lag, 1),
-                            longest_lag) >= VOICED_CORRELATION;
+    if (start + longest_lag + window + 2 > voicing.size()) break;
+    const double energy = bands.energy_of(VOICING_BAND, first_block, first_block + FRAME_BLOCKS);
+    bool is_voiced = false;
+    if (energy >= voiced_level) {
+      const double r = periodicity(voicing, start, window, shortest_lag, longest_lag);
+      is_voiced = r >= VOICED_CORRELATION && r * energy >= voiced_level;
+    }
+    voiced.push_back(is_voiced);
   }
 }
 
 /// The first and last frame of the voiced stretches long enough for a
-/// syllable, or nothing when there is none.
+/// syllable, or nothing when there is none. A stretch cut off by either end
+/// of the frames (speech from the first sample, or to the last) needs only
+/// to be voiced in three frames running: the rest of its syllable lies
+/// beyond the take.
 struct voiced_extent {
   std::size_t first_frame = 0, last_frame = 0;
 };
@@ -418,7 +452,8 @@ std::optional<voiced_extent> confirmed_voicing(const std::vector<unsigned char>&
     while (last + 1 < voiced.size() &&
            (voiced[last + 1] || (last + 2 < voiced.size() && voiced[last + 2])))
       last += voiced[last + 1] ? 1 : 2;
-    if (last - f >= SHORTEST_VOICED_SPAN_FRAMES) {
+    const bool cut_off = f == 0 || last + 1 == voiced.size();
+    if (last - f >= (cut_off ? SHORTEST_CUT_OFF_SPAN_FRAMES : SHORTEST_VOICED_SPAN_FRAMES)) {
       if (!extent) extent = voiced_extent{f, last};
       extent->last_frame = last;
     }
@@ -429,14 +464,37 @@ std::optional<voiced_extent> confirmed_voicing(const std::vector<unsigned char>&
 
 // --- Tracing the sound out of the voiced part ------------------------------
 
+/// Whether the blocks from `from` (next to a closure) going by `step`, as far
+/// as `to`, begin with a burst or frication.
+bool burst_or_frication(const bands_view& bands, const std::vector<unsigned char>& active,
+                        std::ptrdiff_t from, std::ptrdiff_t to, int step) {
+  const std::ptrdiff_t length =
+      std::min<std::ptrdiff_t>(std::abs(to - from) + 1, CLOSURE_SIDE_BLOCKS);
+  const std::ptrdiff_t first = step > 0 ? from : from - length + 1;
+  bool loud = false;
+  for (std::ptrdiff_t k = first; k < first + length; ++k) loud = loud || active[k] == LOUD;
+  if (!loud) return false;
+  const auto begin = static_cast<std::size_t>(first),
+             end = begin + static_cast<std::size_t>(length);
+  double low = 0, high = 0;
+  for (int b = 0; b < BANDS; ++b) {
+    if (!bands.used[b]) continue;
+    const double above = std::max(
+        0.0, bands.energy_of(b, begin, end) - static_cast<double>(length) * bands.noise[b].mean);
+    (b == VOICING_BAND ? low : high) += above;
+  }
+  return high >= HIGH_OVER_LOW * low;
+}
+
 /// The outermost block, going by `step` (-1 back, +1 forward) from `from`, of
 /// the sound joined to the block `from`, counting blocks at `level` or above
 /// as sounding. Nothing when it runs on for longer than a speech sound would.
-std::optional<std::size_t> trace_sound(const std::vector<unsigned char>& active, std::size_t from,
+std::optional<std::size_t> trace_sound(const bands_view& bands,
+                                       const std::vector<unsigned char>& active, std::size_t from,
                                        int step, unsigned char level) {
   const auto n = static_cast<std::ptrdiff_t>(active.size());
-  auto sounding = [&](std::ptrdiff_t k) { return k >= 0 && k < n && active[k] >= level; };
   auto inside = [&](std::ptrdiff_t k) { return k >= 0 && k < n; };
+  auto sounding = [&](std::ptrdiff_t k) { return inside(k) && active[k] >= level; };
   const auto start = static_cast<std::ptrdiff_t>(from);
   std::ptrdiff_t edge = start;
   while (sounding(edge + step)) edge += step;
@@ -444,18 +502,23 @@ std::optional<std::size_t> trace_sound(const std::vector<unsigned char>& active,
     if (std::abs(edge - start) > LONGEST_LEAD_BLOCKS) return std::nullopt;
     std::ptrdiff_t k = edge + step;
     int pause = 0;
-    while (inside(k) && !sounding(k) && pause <= LONGEST_PAUSE_BLOCKS) {
+    while (inside(k) && !sounding(k) && pause <= LONGEST_CLOSURE_BLOCKS) {
       k += step;
       ++pause;
     }
-    if (!inside(k) || pause > LONGEST_PAUSE_BLOCKS) break;
+    if (!inside(k) || pause > LONGEST_CLOSURE_BLOCKS) break;
     std::ptrdiff_t far = k;
     bool loud = active[k] == LOUD;
     while (sounding(far + step)) {
       far += step;
       loud = loud || active[far] == LOUD;
     }
-    if (std::abs(far - k) + 1 < SHORTEST_WEAK_STRETCH_BLOCKS && !loud) break;
+    const std::ptrdiff_t length = std::abs(far - k) + 1;
+    const bool joins = pause <= LONGEST_PAUSE_BLOCKS
+                           ? loud || length >= SHORTEST_WEAK_STRETCH_BLOCKS
+                           : (step > 0 || length >= CLOSURE_SIDE_BLOCKS) &&
+                                 burst_or_frication(bands, active, k, far, step);
+    if (!joins) break;
     edge = far;
   }
   if (std::abs(edge - start) > LONGEST_LEAD_BLOCKS) return std::nullopt;
@@ -464,22 +527,29 @@ std::optional<std::size_t> trace_sound(const std::vector<unsigned char>& active,
 
 /// The outermost block of the sound around `from`: traced through sounding
 /// blocks, else through loud ones only, else `from` itself.
-std::size_t sound_edge(const std::vector<unsigned char>& active, std::size_t from, int step) {
-  if (auto edge = trace_sound(active, from, step, SOUNDING)) return *edge;
-  if (auto edge = trace_sound(active, from, step, LOUD)) return *edge;
+std::size_t sound_edge(const bands_view& bands, const std::vector<unsigned char>& active,
+                       std::size_t from, int step) {
+  if (auto edge = trace_sound(bands, active, from, step, SOUNDING)) return *edge;
+  if (auto edge = trace_sound(bands, active, from, step, LOUD)) return *edge;
   return from;
 }
 
-/// A block of the voiced frame `frame` that is sounding, the centre when it
-/// is, else the nearest one to it.
-std::size_t sounding_block_of(const std::vector<unsigned char>& active, std::size_t frame) {
+/// The block of the voiced frame `frame` where its voicing band is loudest:
+/// surely inside the voiced sound, where a trace outwards can start.
+std::size_t loudest_block_of(const bands_view& bands, const take_layout& layout,
+                             std::size_t frame) {
   const std::size_t first = frame * FRAME_STEP_BLOCKS;
-  const std::size_t centre = first + FRAME_BLOCKS / 2;
-  for (std::size_t d = 0; d <= FRAME_BLOCKS / 2; ++d) {
-    if (active[centre - d] != QUIET) return centre - d;
-    if (centre + d < active.size() && active[centre + d] != QUIET) return centre + d;
+  const std::size_t last = std::min(layout.blocks, first + FRAME_BLOCKS) - 1;
+  std::size_t loudest = first;
+  double most = -1;
+  for (std::size_t k = first; k <= last; ++k) {
+    const double e = bands.energy_of(VOICING_BAND, k, k + 1);
+    if (e > most) {
+      most = e;
+      loudest = k;
+    }
   }
-  return centre;
+  return loudest;
 }
 
 /// Where, within the 5-ms window around the edge block `edge`, the sound
@@ -529,9 +599,9 @@ std::optional<speech_span> find_span(std::span<const Sample> samples, int rate, 
 
   mark_sounding_blocks(bands, layout, buffers.active);
   const std::size_t first =
-      sound_edge(buffers.active, sounding_block_of(buffers.active, voicing->first_frame), -1);
+      sound_edge(bands, buffers.active, loudest_block_of(bands, layout, voicing->first_frame), -1);
   const std::size_t last =
-      sound_edge(buffers.active, sounding_block_of(buffers.active, voicing->last_frame), +1);
+      sound_edge(bands, buffers.active, loudest_block_of(bands, layout, voicing->last_frame), +1);
 
   speech_span span;
   span.onset_ms =
