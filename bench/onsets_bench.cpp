@@ -663,7 +663,7 @@ void benchmark(const fs::path& scratch, const bench_options& options) {
 
   lemtaro::speech_search_buffers buffers;
   tally onsets, offsets, rms_onsets, rms_offsets;
-  std::map<std::string, tally> onsets_by;
+  std::map<std::string, tally> onsets_by, offsets_by;
   std::size_t false_finds = 0, rms_false_finds = 0, silent_takes = 0;
   double audio_s = 0, search_s = 0;
   for (const take& t : takes) {
@@ -691,16 +691,23 @@ void benchmark(const fs::path& scratch, const bench_options& options) {
     offsets.add(error_of(got, *t.truth, false));
     rms_onsets.add(error_of(reference, *t.truth, true));
     rms_offsets.add(error_of(reference, *t.truth, false));
-    onsets_by[std::string("language: ") + (t.spoken->spoken->mandarin ? "Mandarin" : "English")]
-        .add(onset_error);
-    onsets_by[std::string("first sound: ") + t.spoken->spoken->first_sound].add(onset_error);
-    const char* snr = t.snr_db < 15   ? "SNR  5-15 dB"
-                      : t.snr_db < 25 ? "SNR 15-25 dB"
-                                      : "SNR 25-40 dB";
-    onsets_by[snr].add(onset_error);
-    onsets_by[std::string("noise: ") + name_of(t.noise)].add(onset_error);
-    for (const std::string& d : t.distractors) onsets_by["with: " + d].add(onset_error);
-    if (t.distractors.empty()) onsets_by["with: nothing else"].add(onset_error);
+    const auto offset_error = error_of(got, *t.truth, false);
+    std::vector<std::string> kinds = {
+        std::string("language: ") + (t.spoken->spoken->mandarin ? "Mandarin" : "English"),
+        std::string("first sound: ") + t.spoken->spoken->first_sound,
+        t.snr_db < 15   ? "SNR  5-15 dB"
+        : t.snr_db < 25 ? "SNR 15-25 dB"
+                        : "SNR 25-40 dB",
+        std::string("noise: ") + name_of(t.noise)};
+    for (const std::string& d : t.distractors) kinds.push_back("with: " + d);
+    if (t.distractors.empty()) kinds.push_back("with: nothing else");
+    bool reverberant = false;
+    for (const std::string& d : t.distractors) reverberant = reverberant || d == "reverberation";
+    if (!reverberant) kinds.push_back("with: no reverberation");
+    for (const std::string& kind : kinds) {
+      onsets_by[kind].add(onset_error);
+      offsets_by[kind].add(offset_error);
+    }
   }
 
   // A 3-s take at 22050 Hz on its own, as the window would pass it.
@@ -733,9 +740,13 @@ void benchmark(const fs::path& scratch, const bench_options& options) {
       "\nTakes with no word where speech was found: speech search %zu of %zu, RMS "
       "threshold %zu of %zu\n",
       false_finds, silent_takes, rms_false_finds, silent_takes);
-  std::printf("\nOnsets of the speech search by kind of take (takes, then as above):\n");
-  for (const auto& [name, t] : onsets_by)
-    std::printf("  %-32s %4zu  %s\n", name.c_str(), t.takes, t.row().c_str());
+  for (const auto& [what, by] :
+       {std::pair{"Onsets", &onsets_by}, std::pair{"Offsets", &offsets_by}}) {
+    std::printf("\n%s of the speech search by kind of take (takes, then as above):\n", what);
+    for (const auto& [name, t] : *by)
+      std::printf("  %-32s %4zu  %s\n", name.c_str(), t.takes, t.row().c_str());
+  }
+  std::printf("\n(Offsets are read from the dry word: a reverberant take sounds on after it.)\n");
   std::printf(
       "\nSpeed, one core: %.1f s of takes in %.1f ms, %.0f times real time; a 3-s take at "
       "22050 Hz in %.2f ms (median of 200; fastest %.2f ms), %.0f times real time "
