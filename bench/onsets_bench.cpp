@@ -710,20 +710,28 @@ void benchmark(const fs::path& scratch, const bench_options& options) {
     }
   }
 
-  // A 3-s take at 22050 Hz on its own, as the window would pass it.
-  std::vector<std::int16_t> three_seconds(3 * RATE);
-  for (std::size_t i = 0, j = 0; i < three_seconds.size(); ++i) {
-    if (j >= takes[0].samples.size()) j = 0;
-    three_seconds[i] = takes[0].samples[j++];
+  // A 3-s take on its own, as the window would pass it, at 22050 Hz and at
+  // other rates (the first take, repeated and resampled by nearest sample).
+  struct rate_timing {
+    int rate;
+    double median_ms, fastest_ms;
+  };
+  std::vector<rate_timing> timings;
+  for (int rate : {22050, 8000, 44100, 192000}) {
+    std::vector<std::int16_t> three_seconds(static_cast<std::size_t>(3) * rate);
+    const std::vector<std::int16_t>& source = takes[0].samples;
+    for (std::size_t i = 0; i < three_seconds.size(); ++i)
+      three_seconds[i] = source[(i * RATE / static_cast<std::size_t>(rate)) % source.size()];
+    std::vector<double> times_ms;
+    for (int round = 0; round < 200; ++round) {
+      const auto start = clock_type::now();
+      (void)lemtaro::find_speech_span(three_seconds, rate, buffers);
+      times_ms.push_back(
+          std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
+    }
+    std::sort(times_ms.begin(), times_ms.end());
+    timings.push_back({rate, times_ms[times_ms.size() / 2], times_ms.front()});
   }
-  std::vector<double> times_ms;
-  for (int round = 0; round < 200; ++round) {
-    const auto start = clock_type::now();
-    (void)lemtaro::find_speech_span(three_seconds, RATE, buffers);
-    times_ms.push_back(
-        std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
-  }
-  std::sort(times_ms.begin(), times_ms.end());
 
   std::printf(
       "Speech onsets and offsets: %zu takes with a word (%zu words spoken %d ways by "
@@ -747,12 +755,14 @@ void benchmark(const fs::path& scratch, const bench_options& options) {
       std::printf("  %-32s %4zu  %s\n", name.c_str(), t.takes, t.row().c_str());
   }
   std::printf("\n(Offsets are read from the dry word: a reverberant take sounds on after it.)\n");
-  std::printf(
-      "\nSpeed, one core: %.1f s of takes in %.1f ms, %.0f times real time; a 3-s take at "
-      "22050 Hz in %.2f ms (median of 200; fastest %.2f ms), %.0f times real time "
-      "(goal: 1000)\n",
-      audio_s, search_s * 1000, audio_s / search_s, times_ms[times_ms.size() / 2], times_ms.front(),
-      3000 / times_ms[times_ms.size() / 2]);
+  std::printf("\nSpeed, one core: %.1f s of takes in %.1f ms, %.0f times real time\n", audio_s,
+              search_s * 1000, audio_s / search_s);
+  for (const rate_timing& t : timings)
+    std::printf(
+        "  a 3-s take at %6d Hz: %.2f ms (median of 200; fastest %.2f ms), %.0f times real "
+        "time%s\n",
+        t.rate, t.median_ms, t.fastest_ms, 3000 / t.median_ms,
+        t.rate == RATE ? " (goal: 1000, 3 ms)" : "");
 }
 
 }  // namespace
