@@ -500,26 +500,35 @@ std::optional<std::size_t> trace_sound(const bands_view& bands,
   while (sounding(edge + step)) edge += step;
   for (;;) {
     if (std::abs(edge - start) > LONGEST_LEAD_BLOCKS) return std::nullopt;
+    // The next stretch that joins, past a pause; a stretch that does not
+    // join (a flicker of the noise, a click) counts as part of the pause.
     std::ptrdiff_t k = edge + step;
-    int pause = 0;
-    while (inside(k) && !sounding(k) && pause <= LONGEST_CLOSURE_BLOCKS) {
-      k += step;
-      ++pause;
+    std::ptrdiff_t pause = 0;
+    bool joined = false;
+    while (inside(k) && pause <= LONGEST_CLOSURE_BLOCKS) {
+      if (!sounding(k)) {
+        k += step;
+        ++pause;
+        continue;
+      }
+      std::ptrdiff_t far = k;
+      bool loud = active[k] == LOUD;
+      while (sounding(far + step)) {
+        far += step;
+        loud = loud || active[far] == LOUD;
+      }
+      const std::ptrdiff_t length = std::abs(far - k) + 1;
+      joined = pause <= LONGEST_PAUSE_BLOCKS ? loud || length >= SHORTEST_WEAK_STRETCH_BLOCKS
+                                             : (step > 0 || length >= CLOSURE_SIDE_BLOCKS) &&
+                                                   burst_or_frication(bands, active, k, far, step);
+      if (joined) {
+        edge = far;
+        break;
+      }
+      pause += length;
+      k = far + step;
     }
-    if (!inside(k) || pause > LONGEST_CLOSURE_BLOCKS) break;
-    std::ptrdiff_t far = k;
-    bool loud = active[k] == LOUD;
-    while (sounding(far + step)) {
-      far += step;
-      loud = loud || active[far] == LOUD;
-    }
-    const std::ptrdiff_t length = std::abs(far - k) + 1;
-    const bool joins = pause <= LONGEST_PAUSE_BLOCKS
-                           ? loud || length >= SHORTEST_WEAK_STRETCH_BLOCKS
-                           : (step > 0 || length >= CLOSURE_SIDE_BLOCKS) &&
-                                 burst_or_frication(bands, active, k, far, step);
-    if (!joins) break;
-    edge = far;
+    if (!joined) break;
   }
   if (std::abs(edge - start) > LONGEST_LEAD_BLOCKS) return std::nullopt;
   return static_cast<std::size_t>(edge);

@@ -57,6 +57,30 @@ const span_case CASES[] = {
     {"/s/ after the vowel ends the speech",
      [](take_builder& t) { t.room().vowel(500, 800, LOUD).band_noise(790, 950, 4000, 9000, 0.01); },
      speech_span{500, 950}},
+    {"/s/, the closure of a /p/, its burst and the vowel (\"spoon\")",
+     [](take_builder& t) {
+       t.room()
+           .band_noise(400, 520, 4000, 9000, 0.01)
+           .band_noise(590, 596, 1000, 6000, 0.05, 0.5, 2)
+           .vowel(600, 900, LOUD);
+     },
+     speech_span{400, 900}},
+    {"the release of a final /t/ after its closure",
+     [](take_builder& t) {
+       t.room().vowel(500, 800, LOUD).band_noise(870, 890, 3000, 8000, 0.03, 0.5, 10);
+     },
+     speech_span{500, 890}},
+    {"a soft vowel onset, rising over 80 ms",
+     [](take_builder& t) {
+       take_builder soft(t.rate, 1.5);
+       soft.vowel(500, 900, LOUD);
+       // The vowel's first 80 ms faded in once more, from silence.
+       for (std::size_t i = soft.at(500); i < soft.at(580); ++i)
+         soft.x[i] *= static_cast<double>(i - soft.at(500)) / static_cast<double>(soft.at(80));
+       t.room();
+       for (std::size_t i = 0; i < t.x.size(); ++i) t.x[i] += soft.x[i];
+     },
+     speech_span{500, 900}},
     {"a filler before the word is speech",
      [](take_builder& t) { t.room().vowel(300, 500, LOUD / 2, 110).vowel(850, 1200, LOUD); },
      speech_span{300, 1200}},
@@ -74,6 +98,11 @@ const span_case CASES[] = {
            .band_noise(450, 453, 500, 8000, 0.05, 0.5, 1)
            .band_noise(462, 465, 500, 8000, 0.03, 0.5, 1)
            .vowel(600, 1000, LOUD);
+     },
+     speech_span{600, 1000}},
+    {"a lip smack 40 ms before the word, beyond a pause but short of a closure",
+     [](take_builder& t) {
+       t.room().band_noise(556, 560, 500, 8000, 0.05, 0.5, 1).vowel(600, 1000, LOUD);
      },
      speech_span{600, 1000}},
     {"a cough-like burst before the word",
@@ -97,6 +126,11 @@ const span_case CASES[] = {
      speech_span{0, 500}},
     {"speech to the last sample", [](take_builder& t) { t.room().vowel(1100, 1500, LOUD); },
      speech_span{1100, 1500}},
+    {"a word cut off 60 ms into its vowel by the take's end",
+     [](take_builder& t) {
+       t.room().band_noise(1300, 1440, 4000, 9000, 0.01).vowel(1440, 1600, LOUD);
+     },
+     speech_span{1300, 1500}},
     {"clipped speech", [](take_builder& t) { t.room().vowel(500, 900, LOUD).times(8); },
      speech_span{500, 900}},
     {"digital silence", [](take_builder&) {}, std::nullopt},
@@ -110,6 +144,9 @@ const span_case CASES[] = {
     {"a lip smack only",
      [](take_builder& t) { t.room().band_noise(450, 453, 500, 8000, 0.05, 0.5, 1); }, std::nullopt},
     {"hum only", [](take_builder& t) { t.room().hum(0.1); }, std::nullopt},
+    {"a breath over loud hum: periodic, but only the hum",
+     [](take_builder& t) { t.room().hum(0.05).band_noise(400, 900, 300, 3000, 0.03, 100, 100); },
+     std::nullopt},
     {"a fan only", [](take_builder& t) { t.fan(0.03); }, std::nullopt},
     {"a drift only", [](take_builder& t) { t.room().drift(0.2, 0.5); }, std::nullopt},
     {"a take too short for a syllable", [](take_builder& t) { t.vowel(0, 60, LOUD); }, std::nullopt,
