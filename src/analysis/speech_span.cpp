@@ -100,8 +100,9 @@ constexpr std::size_t SHORTEST_CUT_OFF_SPAN_FRAMES = 2;
 // From the voiced part the sound is traced outwards through the blocks above
 // the noise, across pauses of up to 20 ms (a stop's burst and its voicing, a
 // dip in weak aspiration). Beyond a pause, a stretch counts only if it lasts
-// 10 ms or rises well above the noise somewhere, so that a random flicker of
-// noise does not pull the onset early. A fricative and an aspirated stop
+// 10 ms or rises well above the noise somewhere; a shorter, fainter one is a
+// flicker of the noise, taken as part of the pause, so that it does not pull
+// the onset early nor stop the trace. A fricative and an aspirated stop
 // before the vowel last well under 400 ms; a sound joined to the voiced part
 // for longer than that is something else (a breath run into the word, a
 // noise), and the trace is tried again with "well above the noise" only.
@@ -184,7 +185,10 @@ filter_bank bank_for(double rate) {
 class flush_denormals {
  public:
 #if defined(__SSE__)
-  flush_denormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+  static constexpr unsigned FLUSH_TO_ZERO = 0x8000, DENORMALS_ARE_ZERO = 0x0040;
+  flush_denormals() : saved_(_mm_getcsr()) {
+    _mm_setcsr(saved_ | FLUSH_TO_ZERO | DENORMALS_ARE_ZERO);
+  }
   ~flush_denormals() { _mm_setcsr(saved_); }
 
  private:
@@ -237,13 +241,13 @@ double mean_of(std::span<const Sample> samples, double to_unit) {
 template <typename Sample>
 void filter_into_blocks(std::span<const Sample> samples, double to_unit, const take_layout& layout,
                         const filter_bank& bank, speech_search_buffers& buffers) {
+  const double mean = mean_of(samples, to_unit);
   const std::size_t stride = layout.blocks + 1;
   buffers.band_energy.assign(BANDS * stride, 0.0);
   buffers.voicing_samples.clear();
   if (layout.blocks == 0) return;
   buffers.voicing_samples.reserve(layout.blocks * layout.block_length / layout.voicing_step + 1);
 
-  const double mean = mean_of(samples, to_unit);
   const float scale = static_cast<float>(to_unit / static_cast<double>(layout.decimation));
   const float offset = static_cast<float>(mean);
   const Sample* in = samples.data();
@@ -257,8 +261,7 @@ void filter_into_blocks(std::span<const Sample> samples, double to_unit, const t
   // take that starts away from its mean (a drift) does not start with a step.
   std::array<lanes, SECTIONS> z1{}, z2{};
   {
-    const float first = static_cast<float>((static_cast<double>(samples[0]) * to_unit) -
-                                           mean);  // one sample suffices
+    const float first = static_cast<float>(static_cast<double>(samples[0]) * to_unit - mean);
     const section_lanes& s = bank.sections[0];
     z2[0] = s.b2 * first;
     z1[0] = (s.b1 + s.b2) * first;

@@ -38,10 +38,11 @@ struct speech_search_buffers {
 /// nucleus long, so clicks, lip smacks, breaths, short noise bursts, hum, fan
 /// noise and drifts of level are not taken for it; the onset is then traced
 /// back through the quiet, high sounds (fricatives, the burst and aspiration
-/// of stops) that join the voiced part without a pause, and the offset
-/// forward in the same way. Float samples have full scale 1.0. Throws
-/// std::invalid_argument for a rate outside 8000 to 192000 Hz or a sample
-/// that is not a finite number.
+/// of stops) that join the voiced part with no real pause (or across a
+/// stop's closure, as the /s/ of "spoon"), and the offset forward in the same
+/// way. Float samples have full scale 1.0. Safe to call on any thread, each
+/// with its own buffers. Throws std::invalid_argument for a rate outside
+/// 8000 to 192000 Hz or a sample that is not a finite number.
 std::optional<speech_span> find_speech_span(std::span<const std::int16_t> samples, int rate,
                                             speech_search_buffers& buffers);
 std::optional<speech_span> find_speech_span(std::span<const float> samples, int rate,

@@ -57,8 +57,8 @@ take_outcome find_in_take(const std::string& take, bool textgrid) {
       const std::string path = lemtaro::textgrid_path(take);
       const double seconds = static_cast<double>(samples.size()) / s.rate;
       if (!lemtaro::write_new_file(path, lemtaro::response_textgrid(seconds, span)))
-        outcome.notes.push_back("kept " + path +
-                                ": a file is there already (it may hold corrections)");
+        outcome.notes.push_back("skipped " + path +
+                                ": a file is there already and is kept (it may hold corrections)");
     }
   } catch (const std::exception& e) {
     // File errors name the file already; others get the take's name.

@@ -133,10 +133,10 @@ TEST_F(onsets_cli, writes_textgrids_that_praat_reads_and_keeps_those_already_the
 
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.err,
-            "lemtaro-onsets: kept wav/S01_L_3.TextGrid: a file is there already (it may hold "
-            "corrections)\n"
-            "lemtaro-onsets: kept wav/S01_L_4.TextGrid: a file is there already (it may hold "
-            "corrections)\n");
+            "lemtaro-onsets: skipped wav/S01_L_3.TextGrid: a file is there already and is kept "
+            "(it may hold corrections)\n"
+            "lemtaro-onsets: skipped wav/S01_L_4.TextGrid: a file is there already and is kept "
+            "(it may hold corrections)\n");
   EXPECT_EQ(read_file(dir.path / "wav/S01_L_3.TextGrid"), "a person's corrections");
   EXPECT_EQ(read_file(dir.path / "elsewhere.txt"), "not to be written through");
   EXPECT_NE(r.out.find(row_for("wav/S01_L_3.wav", kept) + "\n"), std::string::npos)
@@ -165,7 +165,7 @@ TEST_F(onsets_cli, writes_textgrids_that_praat_reads_and_keeps_those_already_the
   const std::string written = read_file(dir.path / "wav/S01_L_1.TextGrid");
   const process_result again = onsets(dir.path, {"--textgrid", "wav/S01_L_1.wav"});
   EXPECT_EQ(again.exit_status, 0);
-  EXPECT_NE(again.err.find("kept wav/S01_L_1.TextGrid"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("skipped wav/S01_L_1.TextGrid"), std::string::npos) << again.err;
   EXPECT_EQ(read_file(dir.path / "wav/S01_L_1.TextGrid"), written);
 }
 
