@@ -1,4 +1,4 @@
-# Installation and the Debian package: the three programs, the desktop entry
+# Installation and the Debian package: the four programs, the desktop entry
 # with its icon and AppStream data, the manual pages, and the files Debian
 # wants in /usr/share/doc. `cmake --build build --target package` writes
 # lemtaro_<version>_amd64.deb into the build folder.
@@ -15,7 +15,8 @@ find_program(GZIP gzip REQUIRED)
 
 # The programs. The demo-kit generator keeps its build name in the build tree
 # (scripts use it there) and is installed under a name that says whose it is.
-install(TARGETS lemtaro lemtaro-enhance make_demo_kit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS lemtaro lemtaro-enhance lemtaro-onsets make_demo_kit
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(CODE "
   set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   file(RENAME \"\${bin}/make_demo_kit\" \"\${bin}/lemtaro-demo-kit\")
@@ -54,7 +55,7 @@ function(lemtaro_gzipped source output)
   set(packaging_outputs ${packaging_outputs} ${output} PARENT_SCOPE)
 endfunction()
 
-foreach(page IN ITEMS lemtaro lemtaro-enhance lemtaro-demo-kit)
+foreach(page IN ITEMS lemtaro lemtaro-enhance lemtaro-onsets lemtaro-demo-kit)
   lemtaro_gzipped(${LEMTARO_PACKAGING_DIR}/man/${page}.1 ${LEMTARO_PACKAGING_OUT}/${page}.1.gz)
   install(FILES ${LEMTARO_PACKAGING_OUT}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
@@ -88,9 +89,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "prominent, can be heard and is saved beside the take.\n"
     "\n"
     "Also included: lemtaro-enhance, which writes the enhanced copies of takes\n"
-    "from the command line, and lemtaro-demo-kit, which writes a small\n"
-    "demonstration test folder. The manual is in Traditional Chinese and\n"
-    "English.")
+    "from the command line; lemtaro-onsets, which finds where the answer in\n"
+    "each take starts and ends (naming latencies) as CSV and Praat TextGrids;\n"
+    "and lemtaro-demo-kit, which writes a small demonstration test folder. The\n"
+    "manual is in Traditional Chinese and English.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -16,7 +16,7 @@ packages=(
   libgtest-dev
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl
-  praat
+  praat espeak-ng parallel
   pandoc librsvg2-bin file
   lintian desktop-file-utils appstream
 )

@@ -21,6 +21,7 @@
 #include "audio/enhance/memory_budget.h"
 #include "audio/enhance_batch.h"
 #include "audio/take_inputs.h"
+#include "audio/take_order.h"
 #include "audio/wav_file.h"
 
 namespace {
@@ -56,6 +57,9 @@ constexpr const char* USAGE_TEXT =
     "  --slow HZ                slow modulation (default 3)\n"
     "  --fast HZ                fast modulation (default 30)\n"
     "  --smoothing HZ           band smoothing (default 100)\n"
+    "  --shard K/N              only every N-th take in natural order (S01_L_2 before\n"
+    "                           S01_L_10), starting at the K-th, so that N runs\n"
+    "                           share a corpus\n"
     "  -h, --help               show this text\n";
 
 /// A mistake on the command line: reported with the usage, exit status 2.
@@ -63,10 +67,16 @@ struct usage_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A --shard that is not K/N: reported in one line, exit status 2.
+struct shard_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct options {
   lemtaro::deepen_settings settings;
   std::optional<std::string> out_path;
   std::vector<std::string> inputs;
+  std::optional<lemtaro::take_shard> shard;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   bool help = false;
 };
@@ -130,7 +140,7 @@ options parse_options(const std::vector<std::string>& args) {
       value = arg.substr(2);
       has_value = true;
     }
-    bool known = name == "-o" || name == "-j" || name == "--jobs";
+    bool known = name == "-o" || name == "-j" || name == "--jobs" || name == "--shard";
     for (const numeric& n : numerics) known = known || name == n.name;
     if (!known) throw usage_error("unknown option " + name);
     if (!has_value) {
@@ -141,6 +151,12 @@ options parse_options(const std::vector<std::string>& args) {
       o.out_path = value;
     } else if (name == "-j" || name == "--jobs") {
       o.jobs = parse_jobs(name, value);
+    } else if (name == "--shard") {
+      try {
+        o.shard = lemtaro::parse_shard(value);
+      } catch (const std::invalid_argument& e) {
+        throw shard_error(e.what());
+      }
     }
     for (const numeric& n : numerics) {
       if (name == n.name) o.settings.*n.field = parse_number(name, value);
@@ -234,11 +250,15 @@ int real_main(const std::vector<std::string>& args) {
       std::cerr << "lemtaro-enhance: nothing done: no takes in the folders given\n";
       return 2;
     }
+    inputs = in_natural_order(std::move(inputs), o.shard);
     std::size_t takes = 0;
     for (const auto& input : inputs) takes += is_take(input);
     if (o.out_path && takes != 1) throw usage_error("-o works with one take only");
   } catch (const usage_error& e) {
     std::cerr << "lemtaro-enhance: " << e.what() << "\n\n" << USAGE_TEXT;
+    return 2;
+  } catch (const shard_error& e) {
+    std::cerr << "lemtaro-enhance: " << e.what() << "\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "lemtaro-enhance: " << e.what() << "\n";

@@ -101,4 +101,13 @@ std::vector<take_input> collect_inputs(const std::vector<std::string>& args) {
   return inputs;
 }
 
+std::vector<take_input> in_natural_order(std::vector<take_input> inputs,
+                                         const std::optional<take_shard>& shard) {
+  std::vector<std::string> paths;
+  for (const take_input& input : inputs) paths.push_back(input.take);
+  std::vector<take_input> chosen;
+  for (std::size_t i : natural_order(paths, shard)) chosen.push_back(std::move(inputs[i]));
+  return chosen;
+}
+
 }  // namespace lemtaro

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/take_order.h"
+
 namespace lemtaro {
 
 /// One file named by the command line: a take to work on, one passed over
@@ -33,5 +35,10 @@ bool has_band_file_name(const std::string& path);
 /// that is neither file nor folder is kept as a take, for reading it to
 /// report it.
 std::vector<take_input> collect_inputs(const std::vector<std::string>& args);
+
+/// `inputs` in natural order (natural_less on their paths: S01_L_2 before
+/// S01_L_10), only those of `shard` when one is given.
+std::vector<take_input> in_natural_order(std::vector<take_input> inputs,
+                                         const std::optional<take_shard>& shard);
 
 }  // namespace lemtaro

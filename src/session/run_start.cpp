@@ -38,7 +38,8 @@ leftovers deal_with_leftovers(const std::string& take_folder) {
     }
     for (const std::string& file : recovery.empty_takes) {
       note(message(message_id::removed_empty_take, {file}),
-           found_row("removed", file, "an empty take left by an interrupted run: no sound reached it"));
+           found_row("removed", file,
+                     "an empty take left by an interrupted run: no sound reached it"));
     }
     for (const std::string& file : recovery.band_files) {
       note(message(message_id::removed_unfinished_band_file, {file}),
@@ -46,16 +47,18 @@ leftovers deal_with_leftovers(const std::string& take_folder) {
     }
     for (const std::string& file : recovery.links) {
       note(message(message_id::left_alone_link, {file}),
-           found_row("ignored", file, "named like an unfinished take but a symbolic link; left alone"));
+           found_row("ignored", file,
+                     "named like an unfinished take but a symbolic link; left alone"));
     }
     for (const std::string& file : recovery.not_regular) {
       note(message(message_id::left_alone_not_regular, {file}),
-           found_row("ignored", file, "named like an unfinished take but not a regular file; left alone"));
+           found_row("ignored", file,
+                     "named like an unfinished take but not a regular file; left alone"));
     }
     for (const std::string& file : unreadable_version_names(take_folder)) {
       note(message(message_id::version_too_large, {file}),
            found_row("ignored", file,
-            "version number too large to count on from; left out of the numbering"));
+                     "version number too large to count on from; left out of the numbering"));
     }
   } catch (const std::exception& failure) {
     report.failures.push_back(message_of(failure));

@@ -15,7 +15,7 @@ namespace lemtaro {
 struct start_details {
   std::string working_folder;
   std::string program_version;
-  std::string input_device_name;   // as the audio system names the device in use
+  std::string input_device_name;  // as the audio system names the device in use
   std::string output_device_name;
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <map>
 
+#include "audio/take_order.h"
 #include "core/message.h"
 #include "stimuli/csv_table.h"
 
@@ -95,7 +96,10 @@ std::vector<std::string> session_log_paths(const std::string& take_folder) {
     if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) paths.push_back(path);
   }
   closedir(listing);
-  std::sort(paths.begin(), paths.end());
+  // "<time>_2.csv" and on, for runs begun within one second, after
+  // "<time>.csv" and "_10" after "_9".
+  std::sort(paths.begin(), paths.end(),
+            [](const std::string& a, const std::string& b) { return natural_less(a, b); });
   return paths;
 }
 

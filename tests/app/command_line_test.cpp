@@ -39,6 +39,11 @@ command_line with(bool command_line::*flag) {
   c.*flag = true;
   return c;
 }
+command_line resume_in(std::string folder) {
+  command_line c = with_folder(std::move(folder));
+  c.resume = true;
+  return c;
+}
 command_line seed_choose_and_folder() {
   command_line c = with_folder("kit");
   c.seed = 9;
@@ -59,6 +64,7 @@ TEST_P(Accepted, GivesItsSettings) {
   EXPECT_EQ(got.seed, c.expected.seed);
   EXPECT_EQ(got.choose_folder, c.expected.choose_folder);
   EXPECT_EQ(got.folder, c.expected.folder);
+  EXPECT_EQ(got.resume, c.expected.resume);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         accepted_case{"FolderWithBlank", {"測驗 一"}, with_folder("測驗 一")},
         accepted_case{"FolderAfterDoubleDash", {"--", "--seed"}, with_folder("--seed")},
         accepted_case{"SeedSeparate", {"--seed", "42"}, with_seed(42)},
+        accepted_case{"Resume", {"--resume", "kit"}, resume_in("kit")},
         accepted_case{"SeedJoined", {"--seed=7"}, with_seed(7)},
         accepted_case{"SeedZero", {"--seed", "0"}, with_seed(0)},
         accepted_case{
@@ -119,7 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"SeedTooLarge",
                      {"--seed", "18446744073709551616"},
                      SEED_RANGE + "\"18446744073709551616\""},
-        refused_case{"TwoFolders", {"a", "b"}, "one folder only, not both \"a\" and \"b\""}),
+        refused_case{"TwoFolders", {"a", "b"}, "one folder only, not both \"a\" and \"b\""},
+        refused_case{"ResumeWithoutFolder", {"--resume"}, "--resume needs the test folder"},
+        refused_case{"ResumeAndAnotherFolder",
+                     {"--resume", "a", "b"},
+                     "one folder only, not both \"a\" and \"b\""},
+        refused_case{"ResumeWithSeed",
+                     {"--seed", "3", "--resume", "a"},
+                     "--resume goes on with the interrupted run's own draw; leave out --seed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FailureBox, OnlyWhenNobodyReadsStandardErrorAndAWindowCanBeSeen) {
@@ -189,6 +203,22 @@ TEST(Program, FolderThatCannotBeEnteredEndsWithStatus2BeforeStartUp) {
         "lemtaro: cannot enter the folder \"" + c.folder + "\": " + c.reason + "\n";
     EXPECT_TRUE(run.err.ends_with(report)) << run.err;
   }
+}
+
+TEST(Program, ResumeWithNothingToContinueEndsWithStatus1NamingTheFolder) {
+  temp_dir dir;
+  const fs::path kit = dir.path / "kit";
+  process_result made =
+      run_process({LEMTARO_DEMO_KIT_BINARY, kit.string()}, dir.path, offscreen_env());
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  process_result run =
+      run_process({LEMTARO_BINARY, "--resume", kit.string()}, dir.path, offscreen_env(), 60);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("lemtaro: nothing to continue in wav: its latest session log ended "
+                         "normally or showed no pair"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(kit / "wav" / "sessions")) << "a refused run writes no log";
 }
 
 TEST(Program, MistakeEndsWithStatus2AndTheUsage) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a clinic gets it: made by CPack from the build,
 # unpacked into a temporary root, and the installed programs run from there:
-# --help and --version, lemtaro-enhance on a take, and lemtaro's real window
+# --help and --version, lemtaro-enhance and lemtaro-onsets on a take, and
+# lemtaro's real window
 # under Xvfb with a window manager, on a demo kit given as FOLDER, asked for
 # with --choose-folder, and failing to start with nobody at a terminal.
 #   package_test.sh BUILD_DIR
@@ -33,11 +34,12 @@ root=$work/root
 dpkg-deb -x "$deb" "$root" || give_up "dpkg-deb cannot unpack $deb"
 bin=$root/usr/bin
 
-for file in usr/bin/lemtaro usr/bin/lemtaro-enhance usr/bin/lemtaro-demo-kit \
+for file in usr/bin/lemtaro usr/bin/lemtaro-enhance usr/bin/lemtaro-onsets usr/bin/lemtaro-demo-kit \
   usr/share/applications/lemtaro.desktop \
   usr/share/metainfo/org.example.lemtaro.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/lemtaro.svg \
   usr/share/man/man1/lemtaro.1.gz usr/share/man/man1/lemtaro-enhance.1.gz \
+  usr/share/man/man1/lemtaro-onsets.1.gz \
   usr/share/man/man1/lemtaro-demo-kit.1.gz \
   usr/share/doc/lemtaro/manual.html usr/share/doc/lemtaro/manual.en.html \
   usr/share/doc/lemtaro/copyright usr/share/doc/lemtaro/changelog.gz; do
@@ -63,7 +65,7 @@ for package in libqt6widgets6 libqt6gui6 libportaudio2 libsndfile1 libfftw3-doub
 done
 # Installed programs find their libraries by the system's rules, not in the
 # build tree.
-for program in lemtaro lemtaro-enhance lemtaro-demo-kit; do
+for program in lemtaro lemtaro-enhance lemtaro-onsets lemtaro-demo-kit; do
   if readelf -d "$bin/$program" | grep -qE 'R(UN)?PATH'; then
     fail "$program keeps a library path: $(readelf -d "$bin/$program" | grep -E 'R(UN)?PATH')"
   else ok; fi
@@ -95,6 +97,18 @@ perl -e 'my ($rate, $n) = (22050, 22050);
 if "$bin/lemtaro-enhance" "$work/takes/S01_L_3.wav" >"$work/enhance.txt" 2>&1 &&
   [ "$(head -c 4 "$work/takes/S01_L_3_band.wav" 2>/dev/null)" = RIFF ]; then ok; else
   fail "installed lemtaro-enhance made no band file: $(cat "$work/enhance.txt")"
+fi
+
+"$bin/lemtaro-onsets" --help >"$work/onsets-help.txt" 2>&1 &&
+  head -n 1 "$work/onsets-help.txt" | grep -q '^usage: lemtaro-onsets' && ok ||
+  fail "installed lemtaro-onsets --help: $(cat "$work/onsets-help.txt")"
+# The take is one steady tone from its first sample to its last, as steady
+# as hum: no speech in it (its band file beside it is no take).
+if "$bin/lemtaro-onsets" --textgrid "$work/takes" >"$work/onsets.txt" 2>&1 &&
+  [ "$(cat "$work/onsets.txt")" = "file,onset_ms,offset_ms
+$work/takes/S01_L_3.wav,," ] &&
+  grep -q 'name = "response"' "$work/takes/S01_L_3.TextGrid"; then ok; else
+  fail "installed lemtaro-onsets: $(cat "$work/onsets.txt")"
 fi
 
 QT_QPA_PLATFORM=offscreen "$bin/lemtaro-demo-kit" "$work/kit" >"$work/kit.txt" 2>&1 ||

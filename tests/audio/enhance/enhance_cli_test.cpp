@@ -261,13 +261,14 @@ TEST_F(enhance_cli, inputs_that_would_overwrite_a_take_or_each_other_are_refused
        {"wav/S01_R_7.wav", "wav/S01_L_7.wav", "wav/S01_L_7.0.wav"},
        2,
        "",
-       "nothing done: wav/S01_L_7.wav and wav/S01_L_7.0.wav would both write the band file "
+       // Takes are taken in natural order, not as given.
+       "nothing done: wav/S01_L_7.0.wav and wav/S01_L_7.wav would both write the band file "
        "wav/S01_L_7_band.wav"},
       {"one take twice",
        {"wav/S01_R_7.wav", "./wav/S01_R_7.wav"},
        2,
        "",
-       "wav/S01_R_7.wav and ./wav/S01_R_7.wav would both write the band file"},
+       "./wav/S01_R_7.wav and wav/S01_R_7.wav would both write the band file"},
       {"a band file linked to a take",
        {"wav/S02_L_1.wav", "wav/S02_R_1.wav"},
        2,

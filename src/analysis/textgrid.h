@@ -1,0 +1,33 @@
+// The span of speech as a Praat TextGrid beside its take, where a person can
+// look at it and correct it. A TextGrid already there may hold such
+// corrections: it is never replaced.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "analysis/speech_span.h"
+
+namespace lemtaro {
+
+/// The label of the interval that holds the speech.
+inline constexpr const char* SPEECH_LABEL = "speech";
+
+/// A TextGrid in Praat's long text format for a take of `take_seconds`: one
+/// interval tier "response" whose interval from onset to offset is labelled
+/// "speech", the time before and after it empty intervals; one empty
+/// interval over the whole take when there is no speech.
+std::string response_textgrid(double take_seconds, const std::optional<speech_span>& span);
+
+/// The TextGrid's path for the take at `take_path`: its ".wav" ending (in
+/// any case) replaced by ".TextGrid", or ".TextGrid" added.
+std::string textgrid_path(const std::string& take_path);
+
+/// Writes `text` as a new file at `path`: into a temporary file beside it,
+/// synced, then moved into place only if nothing is there, so that neither a
+/// file nor a link already at `path` is replaced or written through. False,
+/// with nothing written, when something is there; throws std::runtime_error
+/// naming the file when it cannot be written.
+bool write_new_file(const std::string& path, const std::string& text);
+
+}  // namespace lemtaro
