@@ -671,5 +671,25 @@
         <source>The version number of %1 is too large to count on from; it is left out of the numbering</source>
         <translation>%1 的版本號碼太大，無法接著編號；編號時不計入它</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>--seed needs a whole number from 0 to 18446744073709551615, not &quot;%1&quot;</source>
+        <translation>--seed 需要 0 到 18446744073709551615 之間的整數，而不是「%1」</translation>
+    </message>
+    <message>
+        <source>--seed needs a number</source>
+        <translation>--seed 後面需要一個數字</translation>
+    </message>
+    <message>
+        <source>one folder only, not both &quot;%1&quot; and &quot;%2&quot;</source>
+        <translation>只能指定一個資料夾，不能同時指定「%1」和「%2」</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>不認得的選項 %1</translation>
+    </message>
 </context>
 </TS>
