@@ -12,8 +12,7 @@ std::uint64_t parse_seed(const std::string& text) {
   // from_chars takes a leading minus for unsigned types as a failure, and
   // stops at the first character that is not a digit.
   if (text.empty() || error != std::errc() || stop != end) {
-    throw usage_error("--seed needs a whole number from 0 to 18446744073709551615, not \"" + text +
-                      "\"");
+    throw usage_error(message_id::seed_not_a_number, {text});
   }
   return seed;
 }
@@ -25,8 +24,7 @@ command_line parse_command_line(const std::vector<std::string>& args) {
   bool only_folders = false;
   auto take_folder = [&](const std::string& folder) {
     if (parsed.folder) {
-      throw usage_error("one folder only, not both \"" + *parsed.folder + "\" and \"" + folder +
-                        "\"");
+      throw usage_error(message_id::one_folder_only, {*parsed.folder, folder});
     }
     parsed.folder = folder;
   };
@@ -47,12 +45,12 @@ command_line parse_command_line(const std::vector<std::string>& args) {
       parsed.resume = true;
       take_folder(args[++i]);
     } else if (arg == "--seed") {
-      if (i + 1 >= args.size()) throw usage_error("--seed needs a number");
+      if (i + 1 >= args.size()) throw usage_error(message_id::seed_missing, {});
       parsed.seed = parse_seed(args[++i]);
     } else if (arg.rfind("--seed=", 0) == 0) {
       parsed.seed = parse_seed(arg.substr(7));
     } else {
-      throw usage_error("unknown option " + arg);
+      throw usage_error(message_id::unknown_option, {arg});
     }
   }
   if (parsed.resume && parsed.seed) {

@@ -7,16 +7,17 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/message.h"
+
 namespace lemtaro {
 
 /// A mistake on the command line: reported with the usage, exit status 2.
-struct usage_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct usage_error : failure {
+  using failure::failure;
 };
 
 struct command_line {

@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
-#include <stdexcept>
 #include <string>
+
+#include "core/message.h"
 
 namespace lemtaro {
 namespace {
 
-std::string reason(PaError error) {
+/// PortAudio's reason, in its own words (and the host API's, when PortAudio
+/// passes on one of its errors).
+message reason(PaError error) {
   std::string text = Pa_GetErrorText(error);
   if (error == paUnanticipatedHostError) {
     const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
@@ -22,8 +25,9 @@ std::string reason(PaError error) {
   return text;
 }
 
-void check(PaError error, const std::string& what) {
-  if (error != paNoError) throw std::runtime_error(what + ": " + reason(error));
+/// Throws `failing` with PortAudio's reason unless `error` is paNoError.
+void check(PaError error, const message& failing) {
+  if (error != paNoError) throw failure(with_reason(failing, reason(error)));
 }
 
 /// Runs `step` with standard error sent to /dev/null. PortAudio's start-up
@@ -75,23 +79,29 @@ std::size_t chunk_frames(int rate) { return static_cast<std::size_t>(std::max(ra
 /// One direction of the audio system, and what to say when it fails.
 struct direction {
   bool input;
-  const char* missing;  // when there is no default device
-  const char* failing;  // followed by the device's name
+  message_id missing;        // when there is no default device
+  message_id not_connected;  // %1: the device's name
+  message_id failing;        // %1: the device's name, %2: PortAudio's reason
 };
 
-constexpr direction CAPTURE_DIRECTION{
-    true, "cannot record: no microphone found (no default input device)",
-    "cannot capture from the input device"};
-constexpr direction PLAYBACK_DIRECTION{
-    false, "cannot play back: no loudspeaker or headphones found (no default output device)",
-    "cannot play on the output device"};
+constexpr direction CAPTURE_DIRECTION{true, message_id::no_input_device,
+                                      message_id::input_device_not_connected,
+                                      message_id::cannot_capture_from};
+constexpr direction PLAYBACK_DIRECTION{false, message_id::no_output_device,
+                                       message_id::output_device_not_connected,
+                                       message_id::cannot_play_on};
+
+/// What failing to use `device` is called, waiting for PortAudio's reason.
+message failing_on(const direction& d, PaDeviceIndex device) {
+  return message(d.failing, {device_name(device)});
+}
 
 /// The device named `name` that has channels in direction `d`, or the
 /// system's default device of that direction when `name` is empty.
 PaDeviceIndex find_device(const direction& d, const std::string& name) {
   if (name.empty()) {
     PaDeviceIndex device = d.input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
-    if (device == paNoDevice) throw std::runtime_error(d.missing);
+    if (device == paNoDevice) throw failure(d.missing, {});
     return device;
   }
   for (PaDeviceIndex device = 0; device < Pa_GetDeviceCount(); ++device) {
@@ -99,8 +109,7 @@ PaDeviceIndex find_device(const direction& d, const std::string& name) {
     const int channels = info ? (d.input ? info->maxInputChannels : info->maxOutputChannels) : 0;
     if (channels > 0 && info->name && name == info->name) return device;
   }
-  throw std::runtime_error(std::string(d.input ? "the input device \"" : "the output device \"") +
-                           name + "\" is not connected");
+  throw failure(d.not_connected, {name});
 }
 
 PaStreamParameters one_channel(const direction& d, PaDeviceIndex device, sample_type type) {
@@ -137,25 +146,24 @@ void check_format(const direction& d, PaDeviceIndex device, int rate, sample_typ
   if (answer == paFormatIsSupported) return;
   if (!is_format_mismatch(answer)) {
     if (!require_answer) return;
-    check(answer, std::string(d.failing) + " \"" + device_name(device) + "\"");
+    check(answer, failing_on(d, device));
   }
   device_formats can;
   for (int usual : USUAL_RATES) {
     if (supports(d, device, usual, sample_type::int16)) can.int16_rates.push_back(usual);
     if (supports(d, device, usual, sample_type::float32)) can.float32_rates.push_back(usual);
   }
-  throw std::runtime_error(
-      format_refusal(d.input ? audio_direction::input : audio_direction::output,
-                     device_name(device), rate, type, can));
+  throw failure(format_refusal(d.input ? audio_direction::input : audio_direction::output,
+                               device_name(device), rate, type, can));
 }
 
 /// Opens and starts a one-channel stream on the device `name` (empty: the
-/// default) of direction `d`, and returns the text that reports a later
-/// failure of that stream.
-std::string start_stream(open_stream& s, const direction& d, const std::string& name, int rate,
-                         sample_type type) {
+/// default) of direction `d`, and returns what a later failure of that
+/// stream is called.
+message start_stream(open_stream& s, const direction& d, const std::string& name, int rate,
+                     sample_type type) {
   const PaDeviceIndex device = find_device(d, name);
-  const std::string what = std::string(d.failing) + " \"" + device_name(device) + "\"";
+  message what = failing_on(d, device);
   check_format(d, device, rate, type);
   const PaStreamParameters params = one_channel(d, device, type);
   check(Pa_OpenStream(&s.stream, d.input ? &params : nullptr, d.input ? nullptr : &params, rate,
@@ -168,7 +176,7 @@ std::string start_stream(open_stream& s, const direction& d, const std::string& 
 template <typename T>
 void capture_into(std::vector<T>& samples, const capture_request& request) {
   open_stream s;
-  const std::string what =
+  const message what =
       start_stream(s, CAPTURE_DIRECTION, request.device, request.rate, request.type);
   const std::size_t chunk = chunk_frames(request.rate);
   for (std::size_t done = 0; done < samples.size();) {
@@ -188,7 +196,7 @@ template <typename T>
 void play_from(const std::vector<T>& samples, int rate, sample_type type,
                const std::string& device) {
   open_stream s;
-  const std::string what = start_stream(s, PLAYBACK_DIRECTION, device, rate, type);
+  const message what = start_stream(s, PLAYBACK_DIRECTION, device, rate, type);
   const std::size_t chunk = chunk_frames(rate);
   for (std::size_t done = 0; done < samples.size();) {
     std::size_t n = std::min(chunk, samples.size() - done);
@@ -206,15 +214,14 @@ void play_from(const std::vector<T>& samples, int rate, sample_type type,
 
 audio_session::audio_session() {
   PaError started = without_stderr([] { return Pa_Initialize(); });
-  check(started, "cannot start the audio system");
+  check(started, message(message_id::cannot_start_audio));
 }
 
 audio_session::~audio_session() { Pa_Terminate(); }
 
 sound capture_sound(const capture_request& request) {
-  if (request.rate <= 0) {
-    throw std::runtime_error("cannot capture at " + std::to_string(request.rate) + " Hz");
-  }
+  if (request.rate <= 0)
+    throw failure(message_id::cannot_capture_at_rate, {std::to_string(request.rate)});
   audio_session session;
   sound s;
   s.rate = request.rate;
@@ -231,7 +238,7 @@ sound capture_sound(const capture_request& request) {
 }
 
 void play_sound(const sound& s, const std::string& device) {
-  if (s.rate <= 0) throw std::runtime_error("cannot play at " + std::to_string(s.rate) + " Hz");
+  if (s.rate <= 0) throw failure(message_id::cannot_play_at_rate, {std::to_string(s.rate)});
   audio_session session;
   std::visit([&](const auto& samples) { play_from(samples, s.rate, s.type(), device); }, s.samples);
 }
@@ -257,26 +264,25 @@ void check_device_format(audio_direction direction, const std::string& device, i
   PaDeviceIndex found = paNoDevice;
   try {
     found = find_device(d, device);
-  } catch (const std::runtime_error&) {
+  } catch (const failure&) {
     if (require_device) throw;
     return;
   }
   check_format(d, found, rate, type, require_device);
 }
 
-std::string format_refusal(audio_direction direction, const std::string& device_name, int rate,
-                           sample_type type, const device_formats& can) {
-  const bool input = direction == audio_direction::input;
+message format_refusal(audio_direction direction, const std::string& device_name, int rate,
+                       sample_type type, const device_formats& can) {
   auto rates = [](const std::vector<int>& list) {
-    if (list.empty()) return std::string("none");
+    if (list.empty()) return message(message_id::no_rates);
     std::string text;
     for (int rate : list) text += (text.empty() ? "" : ", ") + std::to_string(rate);
-    return text + " Hz";
+    return message(text + " Hz");
   };
-  return std::string(input ? "the input device \"" : "the output device \"") + device_name +
-         "\" cannot " + (input ? "record" : "play") + " at " + std::to_string(rate) + " Hz as " +
-         sample_type_name(type) + "; it can do int16: " + rates(can.int16_rates) +
-         "; float32: " + rates(can.float32_rates);
+  return message(direction == audio_direction::input ? message_id::input_format_refused
+                                                     : message_id::output_format_refused,
+                 {device_name, std::to_string(rate), sample_type_name(type), rates(can.int16_rates),
+                  rates(can.float32_rates)});
 }
 
 }  // namespace lemtaro

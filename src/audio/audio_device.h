@@ -1,6 +1,6 @@
 // The default audio input and output devices, through PortAudio's blocking
 // calls. Only this layer includes portaudio.h. Every failure is one
-// std::runtime_error saying what could not be done and PortAudio's reason.
+// `failure` saying what could not be done and PortAudio's reason.
 //
 // Each capture or playback runs its own audio_session, so devices are looked
 // up afresh every time (a microphone plugged in between takes is found). The
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/wav_file.h"
+#include "core/message.h"
 
 namespace lemtaro {
 
@@ -96,8 +97,8 @@ struct device_formats {
 void check_device_format(audio_direction direction, const std::string& device, int rate,
                          sample_type type, bool require_device = true);
 
-/// The refusal's text for check_device_format, from what the device can do.
-std::string format_refusal(audio_direction direction, const std::string& device_name, int rate,
-                           sample_type type, const device_formats& can);
+/// The refusal of check_device_format, from what the device can do.
+message format_refusal(audio_direction direction, const std::string& device_name, int rate,
+                       sample_type type, const device_formats& can);
 
 }  // namespace lemtaro

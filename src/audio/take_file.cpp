@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 
 #include "audio/take_keeping.h"
+#include "core/message.h"
 
 namespace lemtaro {
 namespace {
@@ -15,16 +14,11 @@ namespace {
 void make_take_folder(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) {
-    throw std::runtime_error("cannot create the take folder \"" + folder +
-                             "\": " + error.message());
-  }
-  if (!std::filesystem::is_directory(folder, error)) {
-    throw std::runtime_error("cannot save takes in \"" + folder + "\": it is not a folder");
-  }
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    throw std::runtime_error("cannot save takes in \"" + folder + "\": " + std::strerror(errno));
-  }
+  if (error) throw failure(message_id::cannot_create_take_folder, {folder, system_reason(error)});
+  if (!std::filesystem::is_directory(folder, error))
+    throw failure(message_id::take_folder_not_a_folder, {folder});
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    throw failure(message_id::cannot_save_takes_in, {folder, system_reason(errno)});
 }
 
 /// Room for a WAV file's header chunks, whatever libsndfile writes.
@@ -41,13 +35,11 @@ take_plan prepare_take(const take_request& request) {
   take_plan plan;
   plan.type = request.type;
   if (request.seconds < 1 || request.seconds > MAX_TAKE_SECONDS) {
-    throw std::runtime_error("a take of " + std::to_string(request.seconds) +
-                             " s is out of range: 1 to " + std::to_string(MAX_TAKE_SECONDS) +
-                             " seconds");
+    throw failure(message_id::take_length_out_of_range,
+                  {std::to_string(request.seconds), std::to_string(MAX_TAKE_SECONDS)});
   }
-  if (request.rate <= 0) {
-    throw std::runtime_error("cannot record at " + std::to_string(request.rate) + " Hz");
-  }
+  if (request.rate <= 0)
+    throw failure(message_id::cannot_record_at_rate, {std::to_string(request.rate)});
   plan.rate = request.rate;
   plan.frames = static_cast<std::size_t>(request.seconds) * static_cast<std::size_t>(request.rate);
   plan.path = checked_take_path(request.folder, request.subject, request.item_text, request.side);

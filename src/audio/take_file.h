@@ -41,7 +41,7 @@ std::uint64_t room_for_take(std::size_t frames, sample_type type);
 /// Checks, in this order, the length (1 to MAX_TAKE_SECONDS), the rate and
 /// the take path, then creates the take folder when it is missing and makes
 /// sure it can be written and has room_for_take(), so that no take is
-/// captured only to be thrown away. Throws a plain message at the first
+/// captured only to be thrown away. Throws a failure at the first
 /// failure; nothing but the folder is ever created here.
 take_plan prepare_take(const take_request& request);
 

@@ -6,8 +6,9 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
-#include <stdexcept>
 #include <utility>
+
+#include "core/message.h"
 
 namespace lemtaro {
 namespace {
@@ -77,20 +78,19 @@ std::string shown(const std::string& text) {
   return out;
 }
 
-/// Throws unless `part` can stand inside a file name of the take folder.
-void check_name_part(const std::string& part, const char* what) {
-  auto refuse = [&](const std::string& why) {
-    throw std::runtime_error(std::string(what) + " \"" + shown(part) +
-                             "\" cannot name a take: " + why);
-  };
-  if (part.empty()) refuse("it is empty");
-  if (part.find_first_of("/\\") != std::string::npos) refuse("it holds a path separator");
-  if (part.find("..") != std::string::npos) refuse("it holds \"..\"");
+/// Throws unless `part` can stand inside a file name of the take folder;
+/// `refused` says which part it is ("subject number \"%1\" cannot name a
+/// take: %2").
+void check_name_part(const std::string& part, message_id refused) {
+  auto refuse = [&](message_id why) { throw failure(refused, {shown(part), message(why)}); };
+  if (part.empty()) refuse(message_id::name_is_empty);
+  if (part.find_first_of("/\\") != std::string::npos) refuse(message_id::name_has_separator);
+  if (part.find("..") != std::string::npos) refuse(message_id::name_has_two_dots);
   for (std::size_t at = 0; at < part.size();) {
-    if (is_control(part[at])) refuse("it holds a control character");
+    if (is_control(part[at])) refuse(message_id::name_has_control);
     auto [point, length] = code_point_at(part, at);
-    if (length == 0) refuse("it is not valid UTF-8 text");
-    if (is_invisible_control(point)) refuse("it holds an invisible format or direction control");
+    if (length == 0) refuse(message_id::name_is_not_utf8);
+    if (is_invisible_control(point)) refuse(message_id::name_has_invisible_control);
     at += length;
   }
 }
@@ -121,20 +121,20 @@ std::string take_path(const std::string& folder, const std::string& subject,
 
 std::string checked_take_path(const std::string& folder, const std::string& subject,
                               const std::string& item_text, take_side side) {
-  check_name_part(subject, "subject number");
+  check_name_part(subject, message_id::subject_cannot_name_take);
   // A name that begins with "." is hidden, and taken for a temporary file.
   if (subject.front() == '.') {
-    throw std::runtime_error("subject number \"" + shown(subject) +
-                             "\" cannot name a take: it begins with \".\"");
+    throw failure(message_id::subject_cannot_name_take,
+                  {shown(subject), message(message_id::name_begins_with_dot)});
   }
-  check_name_part(item_text, "item number");
+  check_name_part(item_text, message_id::item_cannot_name_take);
   const std::string path = take_path(folder, subject, item_text, side);
   const std::size_t name_length = path.size() - folder.size() - 1;
   const std::size_t longest = name_max(folder) - BAND_SUFFIX - TEMP_AFFIXES;
   if (name_length > longest) {
-    throw std::runtime_error("take name \"" + shown(path.substr(folder.size() + 1)) +
-                             "\" is too long for a file name (" + std::to_string(name_length) +
-                             " bytes; at most " + std::to_string(longest) + ")");
+    throw failure(message_id::take_name_too_long,
+                  {shown(path.substr(folder.size() + 1)), std::to_string(name_length),
+                   std::to_string(longest)});
   }
   return path;
 }
@@ -157,17 +157,13 @@ int read_duration(const std::string& field_text, int seconds) {
   const bool negative = digits[0] == '-';
   if (digits[0] == '+' || negative) digits.erase(0, 1);
   const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
-  if (!whole) {
-    throw std::runtime_error("duration \"" + shown(field_text) +
-                             "\" is not a whole number of seconds");
-  }
+  if (!whole) throw failure(message_id::duration_not_whole, {shown(field_text)});
   long long value = 0;
   const std::errc error = std::from_chars(digits.data(), digits.data() + digits.size(), value).ec;
   if (negative) value = -value;
   if (error == std::errc::result_out_of_range || value < 1 || value > MAX_TAKE_SECONDS) {
-    throw std::runtime_error("duration \"" + shown(field_text) +
-                             "\" is out of range: a take lasts 1 to " +
-                             std::to_string(MAX_TAKE_SECONDS) + " seconds");
+    throw failure(message_id::duration_out_of_range,
+                  {shown(field_text), std::to_string(MAX_TAKE_SECONDS)});
   }
   return static_cast<int>(value);
 }

@@ -15,7 +15,7 @@ inline constexpr int MAX_TAKE_SECONDS = 600;
 std::string take_path(const std::string& folder, const std::string& subject,
                       const std::string& item_text, take_side side);
 
-/// take_path(), checked: throws a plain message when the subject number or
+/// take_path(), checked: throws a failure when the subject number or
 /// the item's text could name a file outside `folder`, a name the file
 /// system refuses or one that shows as another name: empty, a path separator
 /// ('/' or '\'), "..", a control character, a Unicode format or direction

@@ -68,7 +68,15 @@ std::string english(const message& m) {
 
 message message_of(const std::exception& e) {
   if (const auto* known = dynamic_cast<const failure*>(&e)) return known->said();
+  if (const auto* known = dynamic_cast<const argument_failure*>(&e)) return known->said();
   return message(e.what());
+}
+
+message with_reason(message failing, message reason) {
+  if (failing.id == message_id::verbatim)
+    return message(message_id::failed_because, {std::move(failing), std::move(reason)});
+  failing.args.push_back(std::move(reason));
+  return failing;
 }
 
 message system_reason(int error) {
@@ -115,6 +123,12 @@ message system_reason(int error) {
     default:
       return message(std::strerror(error));
   }
+}
+
+message system_reason(const std::error_code& error) {
+  if (error.category() == std::generic_category() || error.category() == std::system_category())
+    return system_reason(error.value());
+  return message(error.message());
 }
 
 }  // namespace lemtaro

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -73,13 +74,41 @@ class failure : public std::runtime_error {
   message message_;
 };
 
-/// The message of any exception: a failure's own, or the text of another as
-/// a verbatim message (a library's std::bad_alloc, say).
+/// A caller's value out of range (an enhancement setting, say): a
+/// std::invalid_argument, so that a caller can tell it from a failure of the
+/// machine, that carries its message as `failure` does.
+class argument_failure : public std::invalid_argument {
+ public:
+  explicit argument_failure(message what_is_wrong)
+      : std::invalid_argument(english(what_is_wrong)), message_(std::move(what_is_wrong)) {}
+  argument_failure(message_id id, std::vector<message> args)
+      : argument_failure(message(id, std::move(args))) {}
+
+  const message& said() const { return message_; }
+
+ private:
+  message message_;
+};
+
+/// The message of any exception: a failure's own (an argument_failure's
+/// too), or the text of another as a verbatim message (a library's
+/// std::bad_alloc, say).
 message message_of(const std::exception& e);
+
+/// `failing` completed by its reason, which is known only where the failure
+/// happens: the reason becomes the next argument of `failing`'s format
+/// (`cannot_start_audio`'s "cannot start the audio system: %1"); a verbatim
+/// `failing` is followed by ": " and the reason.
+message with_reason(message failing, message reason);
 
 /// The system's reason for `error` (an errno value): a message of its own
 /// for the reasons users meet (no such file, permission denied, no room, ...),
 /// strerror()'s English otherwise.
 message system_reason(int error);
+
+/// The system's reason for `error` as above when it is an errno value (the
+/// generic or the system category, as std::filesystem reports), its own
+/// words otherwise.
+message system_reason(const std::error_code& error);
 
 }  // namespace lemtaro

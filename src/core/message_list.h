@@ -30,10 +30,97 @@ LEMTARO_MESSAGE(reason_timed_out, QT_TRANSLATE_NOOP("lemtaro", "Connection timed
 LEMTARO_MESSAGE(reason_not_regular,
                 QT_TRANSLATE_NOOP("lemtaro", "not a regular file (a pipe, a device or a socket)"))
 
+// What failed and why, when what failed is told in words of its own.
+LEMTARO_MESSAGE(failed_because, QT_TRANSLATE_NOOP("lemtaro", "%1: %2"))
+
 // Files in general.
 LEMTARO_MESSAGE(cannot_read_file, QT_TRANSLATE_NOOP("lemtaro", "cannot read \"%1\": %2"))
+LEMTARO_MESSAGE(not_a_regular_file_but,
+                QT_TRANSLATE_NOOP("lemtaro", "it is not a regular file (it is %1)"))
+LEMTARO_MESSAGE(file_kind_folder, QT_TRANSLATE_NOOP("lemtaro", "a folder"))
+LEMTARO_MESSAGE(file_kind_named_pipe, QT_TRANSLATE_NOOP("lemtaro", "a named pipe"))
+LEMTARO_MESSAGE(file_kind_device, QT_TRANSLATE_NOOP("lemtaro", "a device"))
+LEMTARO_MESSAGE(file_kind_socket, QT_TRANSLATE_NOOP("lemtaro", "a socket"))
+LEMTARO_MESSAGE(file_kind_special, QT_TRANSLATE_NOOP("lemtaro", "a special file"))
 
-// Takes.
+// The command line.
+LEMTARO_MESSAGE(seed_not_a_number,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "--seed needs a whole number from 0 to 18446744073709551615, "
+                                  "not \"%1\""))
+LEMTARO_MESSAGE(seed_missing, QT_TRANSLATE_NOOP("lemtaro", "--seed needs a number"))
+LEMTARO_MESSAGE(one_folder_only,
+                QT_TRANSLATE_NOOP("lemtaro", "one folder only, not both \"%1\" and \"%2\""))
+LEMTARO_MESSAGE(unknown_option, QT_TRANSLATE_NOOP("lemtaro", "unknown option %1"))
+
+// Sample types.
+LEMTARO_MESSAGE(unknown_sample_type,
+                QT_TRANSLATE_NOOP("lemtaro", "unknown sample type \"%1\" (use int16 or float32)"))
+
+// Audio devices.
+LEMTARO_MESSAGE(cannot_start_audio,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot start the audio system: %1"))
+LEMTARO_MESSAGE(no_input_device,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "cannot record: no microphone found (no default input device)"))
+LEMTARO_MESSAGE(
+    no_output_device,
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "cannot play back: no loudspeaker or headphones found (no default "
+                      "output device)"))
+LEMTARO_MESSAGE(input_device_not_connected,
+                QT_TRANSLATE_NOOP("lemtaro", "the input device \"%1\" is not connected"))
+LEMTARO_MESSAGE(output_device_not_connected,
+                QT_TRANSLATE_NOOP("lemtaro", "the output device \"%1\" is not connected"))
+LEMTARO_MESSAGE(input_format_refused,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the input device \"%1\" cannot record at %2 Hz as %3; it can "
+                                  "do int16: %4; float32: %5"))
+LEMTARO_MESSAGE(output_format_refused,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the output device \"%1\" cannot play at %2 Hz as %3; it can do "
+                                  "int16: %4; float32: %5"))
+LEMTARO_MESSAGE(no_rates, QT_TRANSLATE_NOOP("lemtaro", "none"))
+LEMTARO_MESSAGE(cannot_capture_from,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot capture from the input device \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_play_on,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot play on the output device \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_capture_at_rate, QT_TRANSLATE_NOOP("lemtaro", "cannot capture at %1 Hz"))
+LEMTARO_MESSAGE(cannot_play_at_rate, QT_TRANSLATE_NOOP("lemtaro", "cannot play at %1 Hz"))
+
+// Takes: their names, their length and their folder.
+LEMTARO_MESSAGE(subject_cannot_name_take,
+                QT_TRANSLATE_NOOP("lemtaro", "subject number \"%1\" cannot name a take: %2"))
+LEMTARO_MESSAGE(item_cannot_name_take,
+                QT_TRANSLATE_NOOP("lemtaro", "item number \"%1\" cannot name a take: %2"))
+LEMTARO_MESSAGE(name_is_empty, QT_TRANSLATE_NOOP("lemtaro", "it is empty"))
+LEMTARO_MESSAGE(name_has_separator, QT_TRANSLATE_NOOP("lemtaro", "it holds a path separator"))
+LEMTARO_MESSAGE(name_has_two_dots, QT_TRANSLATE_NOOP("lemtaro", "it holds \"..\""))
+LEMTARO_MESSAGE(name_has_control, QT_TRANSLATE_NOOP("lemtaro", "it holds a control character"))
+LEMTARO_MESSAGE(name_is_not_utf8, QT_TRANSLATE_NOOP("lemtaro", "it is not valid UTF-8 text"))
+LEMTARO_MESSAGE(name_has_invisible_control,
+                QT_TRANSLATE_NOOP("lemtaro", "it holds an invisible format or direction control"))
+LEMTARO_MESSAGE(name_begins_with_dot, QT_TRANSLATE_NOOP("lemtaro", "it begins with \".\""))
+LEMTARO_MESSAGE(take_name_too_long,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "take name \"%1\" is too long for a file name (%2 bytes; at "
+                                  "most %3)"))
+LEMTARO_MESSAGE(duration_not_whole,
+                QT_TRANSLATE_NOOP("lemtaro", "duration \"%1\" is not a whole number of seconds"))
+LEMTARO_MESSAGE(duration_out_of_range,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "duration \"%1\" is out of range: a take lasts 1 to %2 seconds"))
+LEMTARO_MESSAGE(take_length_out_of_range,
+                QT_TRANSLATE_NOOP("lemtaro", "a take of %1 s is out of range: 1 to %2 seconds"))
+LEMTARO_MESSAGE(cannot_record_at_rate, QT_TRANSLATE_NOOP("lemtaro", "cannot record at %1 Hz"))
+LEMTARO_MESSAGE(cannot_create_take_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot create the take folder \"%1\": %2"))
+LEMTARO_MESSAGE(take_folder_not_a_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot save takes in \"%1\": it is not a folder"))
+LEMTARO_MESSAGE(cannot_save_takes_in,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot save takes in \"%1\": %2"))
+
+// Takes captured.
 LEMTARO_MESSAGE(take_has_gap,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "The take has a gap: the device dropped input %1 time(s); %2."))
@@ -51,9 +138,71 @@ LEMTARO_MESSAGE(take_not_rescued,
                                   "%1; the capture could not be rescued either (%2); what reached "
                                   "the disk stays in %3"))
 
-// The stimulus list.
+// The stimulus list, the check of a list just read, and the draw.
 LEMTARO_MESSAGE(list_lacks_column,
                 QT_TRANSLATE_NOOP("lemtaro", "the stimulus list has no column \"%1\""))
+LEMTARO_MESSAGE(list_problem_on_lines, QT_TRANSLATE_NOOP("lemtaro", "%1, lines %2: %3"))
+LEMTARO_MESSAGE(list_problem_on_line, QT_TRANSLATE_NOOP("lemtaro", "%1, line %2: %3"))
+LEMTARO_MESSAGE(list_problem_in_header, QT_TRANSLATE_NOOP("lemtaro", "%1, header: %2"))
+LEMTARO_MESSAGE(header_lacks_column, QT_TRANSLATE_NOOP("lemtaro", "no column \"%1\""))
+LEMTARO_MESSAGE(item_number_empty, QT_TRANSLATE_NOOP("lemtaro", "the item number is empty"))
+LEMTARO_MESSAGE(picture_cell_empty, QT_TRANSLATE_NOOP("lemtaro", "the picture cell %1 is empty"))
+LEMTARO_MESSAGE(picture_not_in_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "picture \"%1\" (%2) is not in %3"))
+LEMTARO_MESSAGE(picture_not_a_regular_file,
+                QT_TRANSLATE_NOOP("lemtaro", "picture \"%1\" (%2) in %3 is not a regular file"))
+LEMTARO_MESSAGE(items_share_take_name,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the item numbers all give \"%1\", so their takes would have "
+                                  "the same file name"))
+LEMTARO_MESSAGE(items_share_band_file,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the takes of items %1 would share one band file, "
+                                  "\"<subject>_<side>_%2_band.wav\""))
+LEMTARO_MESSAGE(band_file_named_as_take,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the band file of item \"%1\" would have the file name of the "
+                                  "take of item \"%2\""))
+LEMTARO_MESSAGE(no_pair_left,
+                QT_TRANSLATE_NOOP("lemtaro", "no pair left to show: the stimulus list has no rows"))
+
+// The session log written.
+LEMTARO_MESSAGE(cannot_create_log_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log folder \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_create_log,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_write_log,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot write the session log \"%1\": %2"))
+
+// Enhancement: the settings, the take, and the memory it needs.
+LEMTARO_MESSAGE(deepen_refused, QT_TRANSLATE_NOOP("lemtaro", "deepen band modulation: %1"))
+LEMTARO_MESSAGE(rate_not_above_zero,
+                QT_TRANSLATE_NOOP("lemtaro", "sampling rate must be above 0 Hz"))
+LEMTARO_MESSAGE(samples_not_finite,
+                QT_TRANSLATE_NOOP("lemtaro", "the take holds samples that are not finite numbers"))
+LEMTARO_MESSAGE(enhancement_below_zero,
+                QT_TRANSLATE_NOOP("lemtaro", "enhancement must be 0 dB or more"))
+LEMTARO_MESSAGE(from_below_zero,
+                QT_TRANSLATE_NOOP("lemtaro", "from frequency must be 0 Hz or more"))
+LEMTARO_MESSAGE(to_not_above_from,
+                QT_TRANSLATE_NOOP("lemtaro", "to frequency must be above from frequency"))
+LEMTARO_MESSAGE(slow_not_above_zero,
+                QT_TRANSLATE_NOOP("lemtaro", "slow modulation must be above 0 Hz"))
+LEMTARO_MESSAGE(fast_not_above_zero,
+                QT_TRANSLATE_NOOP("lemtaro", "fast modulation must be above 0 Hz"))
+LEMTARO_MESSAGE(smoothing_below_zero,
+                QT_TRANSLATE_NOOP("lemtaro", "band smoothing must be 0 Hz or more"))
+LEMTARO_MESSAGE(cannot_plan_transform,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot plan a transform of %1 points"))
+LEMTARO_MESSAGE(take_needs_more_memory,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the take of %1 s at %2 Hz needs about %3 MB to enhance, but "
+                                  "only %4 MB are free"))
+LEMTARO_MESSAGE(
+    memory_ran_out,
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "the memory ran out while enhancing the take of %1 s at %2 Hz (it "
+                      "needs about %3 MB)"))
 
 // Session logs read back, and continuing an interrupted run.
 LEMTARO_MESSAGE(session_log_too_large,

@@ -5,19 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 #include <utility>
 
 namespace lemtaro {
 namespace {
 
-[[noreturn]] void refuse(const std::string& failing, const std::string& reason) {
-  throw std::runtime_error(failing + ": " + reason);
+[[noreturn]] void refuse(const message& failing, message reason) {
+  throw failure(with_reason(failing, std::move(reason)));
 }
 
-[[noreturn]] void refuse_kind(const std::string& failing, mode_t mode) {
-  refuse(failing, std::string("it is not a regular file (it is ") + file_kind(mode) + ")");
+[[noreturn]] void refuse_kind(const message& failing, mode_t mode) {
+  refuse(failing, message(message_id::not_a_regular_file_but, {file_kind(mode)}));
 }
 
 }  // namespace
@@ -39,26 +37,26 @@ file_descriptor& file_descriptor::operator=(file_descriptor&& other) noexcept {
 
 int file_descriptor::release() { return std::exchange(fd, -1); }
 
-const char* file_kind(unsigned mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
+message file_kind(unsigned mode) {
+  if (S_ISDIR(mode)) return message_id::file_kind_folder;
+  if (S_ISFIFO(mode)) return message_id::file_kind_named_pipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return message_id::file_kind_device;
+  if (S_ISSOCK(mode)) return message_id::file_kind_socket;
+  return message_id::file_kind_special;
 }
 
-file_descriptor open_regular_file(const std::string& path, const std::string& failing) {
+file_descriptor open_regular_file(const std::string& path, const message& failing) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) refuse(failing, std::strerror(errno));
+  if (::stat(path.c_str(), &status) != 0) refuse(failing, system_reason(errno));
   if (!S_ISREG(status.st_mode)) refuse_kind(failing, status.st_mode);
 
   file_descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.fd < 0) refuse(failing, std::strerror(errno));
-  if (::fstat(file.fd, &status) != 0) refuse(failing, std::strerror(errno));
+  if (file.fd < 0) refuse(failing, system_reason(errno));
+  if (::fstat(file.fd, &status) != 0) refuse(failing, system_reason(errno));
   if (!S_ISREG(status.st_mode)) refuse_kind(failing, status.st_mode);
   const int flags = ::fcntl(file.fd, F_GETFL);
   if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    refuse(failing, std::strerror(errno));
+    refuse(failing, system_reason(errno));
   }
   return file;
 }

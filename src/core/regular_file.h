@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/message.h"
+
 namespace lemtaro {
 
 /// An open file descriptor, closed when dropped.
@@ -27,7 +29,7 @@ struct file_descriptor {
 
 /// What a file of type `mode` (st_mode) is, for a refusal: "a folder", "a
 /// named pipe", "a device", "a socket" or "a special file".
-const char* file_kind(unsigned mode);
+message file_kind(unsigned mode);
 
 /// Opens `path` for reading (a symbolic link to a regular file is followed).
 /// A path that stat already shows is no regular file is refused without
@@ -35,8 +37,10 @@ const char* file_kind(unsigned mode);
 /// O_NONBLOCK, so that it returns at once even for a named pipe that has no
 /// writer, and fstat checks the type of what was opened, in case the file was
 /// replaced in between. O_NONBLOCK is cleared again before the descriptor is
-/// returned. Throws std::runtime_error "<failing>: <reason>", the reason
-/// being the system's or "it is not a regular file (it is a named pipe)".
-file_descriptor open_regular_file(const std::string& path, const std::string& failing);
+/// returned. Throws a failure: `failing` with its reason (with_reason), the
+/// system's or "it is not a regular file (it is a named pipe)". `failing`
+/// is what could not be done, such as
+/// message(message_id::cannot_read_file, {path}).
+file_descriptor open_regular_file(const std::string& path, const message& failing);
 
 }  // namespace lemtaro

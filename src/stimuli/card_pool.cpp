@@ -1,7 +1,8 @@
 #include "stimuli/card_pool.h"
 
 #include <algorithm>
-#include <stdexcept>
+
+#include "core/message.h"
 
 namespace lemtaro {
 
@@ -13,7 +14,7 @@ std::size_t draw_position(std::size_t pool_size, std::mt19937_64& generator) {
 }
 
 card draw_card(const card_pool& pool, std::mt19937_64& generator) {
-  if (pool.empty()) throw std::runtime_error("no pair left to show: the stimulus list has no rows");
+  if (pool.empty()) throw failure(message_id::no_pair_left, {});
   return pool.at(draw_position(pool.size(), generator));
 }
 

@@ -16,7 +16,7 @@ namespace lemtaro {
 std::size_t draw_position(std::size_t pool_size, std::mt19937_64& generator);
 
 /// A copy of one card of `pool`, each position equally likely. Throws
-/// std::runtime_error when the pool is empty.
+/// a failure when the pool is empty.
 card draw_card(const card_pool& pool, std::mt19937_64& generator);
 
 /// Removes the first card of `pool` equal to `drawn`; nothing when none is.

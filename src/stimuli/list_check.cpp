@@ -21,14 +21,29 @@ std::optional<list_problem_kind> picture_fault(const std::string& path) {
   return list_problem_kind::picture_not_file;
 }
 
-std::string lines_text(const std::vector<int>& lines) {
-  if (lines.empty()) return "header";
-  std::string text = lines.size() == 1 ? "line " : "lines ";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += std::to_string(lines[i]);
+/// The problem itself, without where it stands.
+message what_is_wrong(const list_problem& problem) {
+  switch (problem.kind) {
+    case list_problem_kind::missing_column:
+      return message(message_id::header_lacks_column, {problem.column});
+    case list_problem_kind::empty_item:
+      return message(message_id::item_number_empty);
+    case list_problem_kind::empty_picture:
+      return message(message_id::picture_cell_empty, {problem.column});
+    case list_problem_kind::missing_picture:
+      return message(message_id::picture_not_in_folder,
+                     {problem.value, problem.column, problem.folder});
+    case list_problem_kind::picture_not_file:
+      return message(message_id::picture_not_a_regular_file,
+                     {problem.value, problem.column, problem.folder});
+    case list_problem_kind::shared_take_name:
+      return message(message_id::items_share_take_name, {problem.value});
+    case list_problem_kind::shared_band_file:
+      return message(message_id::items_share_band_file, {problem.other, problem.value});
+    case list_problem_kind::band_file_on_take:
+      return message(message_id::band_file_named_as_take, {problem.value, problem.other});
   }
-  return text;
+  return message();
 }
 
 }  // namespace
@@ -127,32 +142,18 @@ std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
   return problems;
 }
 
+message problem_message(const std::string& list_file, const list_problem& problem) {
+  if (problem.lines.empty())
+    return message(message_id::list_problem_in_header, {list_file, what_is_wrong(problem)});
+  std::string lines;
+  for (int line : problem.lines) lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+  return message(problem.lines.size() == 1 ? message_id::list_problem_on_line
+                                           : message_id::list_problem_on_lines,
+                 {list_file, lines, what_is_wrong(problem)});
+}
+
 std::string problem_text(const std::string& list_file, const list_problem& problem) {
-  const std::string where = list_file + ", " + lines_text(problem.lines) + ": ";
-  switch (problem.kind) {
-    case list_problem_kind::missing_column:
-      return where + "no column \"" + problem.column + "\"";
-    case list_problem_kind::empty_item:
-      return where + "the item number is empty";
-    case list_problem_kind::empty_picture:
-      return where + "the picture cell " + problem.column + " is empty";
-    case list_problem_kind::missing_picture:
-      return where + "picture \"" + problem.value + "\" (" + problem.column + ") is not in " +
-             problem.folder;
-    case list_problem_kind::picture_not_file:
-      return where + "picture \"" + problem.value + "\" (" + problem.column + ") in " +
-             problem.folder + " is not a regular file";
-    case list_problem_kind::shared_take_name:
-      return where + "the item numbers all give \"" + problem.value +
-             "\", so their takes would have the same file name";
-    case list_problem_kind::shared_band_file:
-      return where + "the takes of items " + problem.other + " would share one band file, \"" +
-             "<subject>_<side>_" + problem.value + "_band.wav\"";
-    case list_problem_kind::band_file_on_take:
-      return where + "the band file of item \"" + problem.value +
-             "\" would have the file name of the take of item \"" + problem.other + "\"";
-  }
-  return where;
+  return english(problem_message(list_file, problem));
 }
 
 }  // namespace lemtaro

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message.h"
 #include "stimuli/csv_table.h"
 
 namespace lemtaro {
@@ -26,7 +27,7 @@ enum class list_problem_kind {
   band_file_on_take,  // value: the item whose band file is named as the take of `other`
 };
 
-/// One fault, with what a message needs. English text: problem_text.
+/// One fault, with what a message needs: problem_message.
 struct list_problem {
   list_problem_kind kind;
   std::vector<int> lines;  // the rows' lines in the file; empty for the header
@@ -52,8 +53,11 @@ struct list_problem {
 std::vector<list_problem> check_stimulus_list(const stimulus_list& list,
                                               const std::string& picture_folder);
 
-/// The problem in plain English, naming the list file and the rows, e.g.
+/// The problem, naming the list file and the rows, e.g.
 /// `lemtaro.csv, line 3: picture "cat.png" (picname1) is not in ./pic/`.
+message problem_message(const std::string& list_file, const list_problem& problem);
+
+/// problem_message in English, for standard error.
 std::string problem_text(const std::string& list_file, const list_problem& problem);
 
 }  // namespace lemtaro

@@ -156,14 +156,14 @@ TEST(AudioDeviceTest, AFailureOtherThanTheFormatIsToldInPortAudiosWords) {
 }
 
 TEST(AudioDeviceTest, RefusalNamesWhatTheDeviceCanDo) {
-  EXPECT_EQ(format_refusal(audio_direction::input, "USB Mic", 44100, sample_type::float32,
-                           {{16000, 48000}, {}}),
+  EXPECT_EQ(english(format_refusal(audio_direction::input, "USB Mic", 44100, sample_type::float32,
+                                   {{16000, 48000}, {}})),
             "the input device \"USB Mic\" cannot record at 44100 Hz as float32; it can do int16: "
             "16000, 48000 Hz; float32: none");
-  EXPECT_EQ(
-      format_refusal(audio_direction::output, "hdmi", 22050, sample_type::int16, {{}, {48000}}),
-      "the output device \"hdmi\" cannot play at 22050 Hz as int16; it can do int16: none; "
-      "float32: 48000 Hz");
+  EXPECT_EQ(english(format_refusal(audio_direction::output, "hdmi", 22050, sample_type::int16,
+                                   {{}, {48000}})),
+            "the output device \"hdmi\" cannot play at 22050 Hz as int16; it can do int16: none; "
+            "float32: 48000 Hz");
 }
 
 }  // namespace

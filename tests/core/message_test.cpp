@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace lemtaro {
@@ -52,10 +54,27 @@ TEST(Message, EveryIdentifierHasAFormatAndAName) {
 TEST(Message, MessageOfKeepsAFailuresOwnAndWrapsOtherExceptions) {
   const failure known(message_id::reason_busy, {});
   EXPECT_EQ(message_of(known).id, message_id::reason_busy);
+  // A value out of range is an invalid_argument and keeps its message too.
+  const argument_failure out_of_range(message_id::deepen_refused,
+                                      {message(message_id::to_not_above_from)});
+  const std::invalid_argument& as_thrown = out_of_range;
+  EXPECT_EQ(message_of(as_thrown), out_of_range.said());
+  EXPECT_STREQ(as_thrown.what(),
+               "deepen band modulation: to frequency must be above from frequency");
   const std::bad_alloc other;
   const message wrapped = message_of(other);
   EXPECT_EQ(wrapped.id, message_id::verbatim);
   EXPECT_EQ(wrapped.text, other.what());
+}
+
+TEST(Message, AReasonFillsTheLastPlaceOrFollowsWordsOfTheirOwn) {
+  const message reason = system_reason(ENOSPC);
+  const message named =
+      with_reason(message(message_id::cannot_write_log, {"wav/sessions/a.csv"}), reason);
+  EXPECT_EQ(named, message(message_id::cannot_write_log, {"wav/sessions/a.csv", reason}));
+  const message worded = with_reason(message("cannot show the picture \"a.png\""), reason);
+  EXPECT_EQ(worded.id, message_id::failed_because);
+  EXPECT_EQ(english(worded), "cannot show the picture \"a.png\": No space left on device");
 }
 
 TEST(Message, SystemReasonsHaveMessagesOfTheirOwnOrStrerrorsWords) {
@@ -69,6 +88,12 @@ TEST(Message, SystemReasonsHaveMessagesOfTheirOwnOrStrerrorsWords) {
   const message rare = system_reason(EPROTO);
   EXPECT_EQ(rare.id, message_id::verbatim);
   EXPECT_EQ(rare.text, std::strerror(EPROTO));
+  // std::filesystem reports errno values in the generic category; other
+  // categories keep their own words.
+  EXPECT_EQ(system_reason(std::make_error_code(std::errc::not_a_directory)).id,
+            message_id::reason_not_a_folder);
+  const std::error_code foreign = std::make_error_code(std::future_errc::broken_promise);
+  EXPECT_EQ(system_reason(foreign), message(foreign.message()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The examiner's words for the program's English messages, through the
 // translation built into the program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <chrono>
@@ -8,11 +9,15 @@
 #include <functional>
 #include <limits>
 
+#include "audio/audio_device.h"
 #include "audio/enhance/deepen.h"
 #include "audio/enhance/memory_budget.h"
 #include "audio/take_keeping.h"
 #include "audio/take_path.h"
+#include "core/regular_file.h"
+#include "core/sample_type.h"
 #include "core/session_log.h"
+#include "stimuli/list_check.h"
 #include "support/test_support.h"
 #include "ui/support/messages.h"
 
@@ -107,32 +112,28 @@ TEST_F(Messages, KnownMessagesKeepTheirNamesAndReasons) {
   }
 }
 
-/// The text of the failure `fails` throws.
-std::string failure_of(const std::function<void()>& fails) {
+/// The message of the failure `fails` throws.
+message failure_of(const std::function<void()>& fails) {
   try {
     fails();
   } catch (const std::exception& failure) {
-    return failure.what();
+    return message_of(failure);
   }
-  return "(nothing was thrown)";
+  return message("(nothing was thrown)");
 }
 
 struct library_case {
   const char* name;
-  std::function<std::string(const std::filesystem::path& folder)> message;
-  const char* shown_part;  // of the examiner's text
+  std::function<message(const std::filesystem::path& folder)> said;
+  const char* shown;  // the examiner's text, "<folder>" standing for the folder
 };
 
-// The library's own wording, not a copy of it: a message reworded in the
-// library and no longer matched would reach the examiner in English.
+// The library's own messages, not copies of them: a message whose identifier
+// had no translation, or whose arguments were put in the wrong places, would
+// reach the examiner in English or garbled. The reasons they hold, the
+// system's among them, are translated in turn.
 TEST_F(Messages, TheLibrarysMessagesReachTheExaminerInChinese) {
   const library_case cases[] = {
-      {"no room",
-       [](const auto& folder) {
-         return failure_of(
-             [&] { check_room(folder.string(), std::numeric_limits<std::uint64_t>::max()); });
-       },
-       "的磁碟空間不足，無法錄音：只剩 "},
       {"hidden name",
        [](const auto& folder) {
          return failure_of(
@@ -145,13 +146,37 @@ TEST_F(Messages, TheLibrarysMessagesReachTheExaminerInChinese) {
              [&] { checked_take_path(folder.string(), "S01", "3\u202E", take_side::left); });
        },
        "題號「3\\u{202E}」不能用在音檔名稱裡：它含有看不見的格式或文字方向控制字元"},
-      {"session log folder",
+      {"session log folder, with the system's reason",
        [](const auto& folder) {
          testing::write_file(folder / "wav", "a file where the take folder should be");
          return failure_of(
              [&] { session_log log((folder / "wav").string(), std::chrono::system_clock::now()); });
        },
-       "無法建立測驗紀錄資料夾「"},
+       "無法建立測驗紀錄資料夾「<folder>/wav/sessions」：不是資料夾"},
+      {"named pipe read as a file",
+       [](const auto& folder) {
+         const std::string pipe = (folder / "lemtaro.csv").string();
+         mkfifo(pipe.c_str(), 0600);
+         return failure_of(
+             [&] { open_regular_file(pipe, message(message_id::cannot_read_file, {pipe})); });
+       },
+       "無法讀取「<folder>/lemtaro.csv」：不是一般檔案（而是具名管道）"},
+      {"list problem",
+       [](const auto&) {
+         return problem_message(
+             "lemtaro.csv",
+             {list_problem_kind::missing_picture, {3}, "picname1", "cat.png", "./pic/", {}});
+       },
+       "lemtaro.csv 第 3 行：圖片「cat.png」（picname1 欄）不在 ./pic/ 裡"},
+      {"format refusal",
+       [](const auto&) {
+         return format_refusal(audio_direction::input, "USB Mic", 44100, sample_type::float32,
+                               {{16000, 48000}, {}});
+       },
+       "輸入裝置「USB Mic」無法以 44100 Hz、float32 錄音；它能用的是 int16：16000, 48000 Hz；"
+       "float32：無"},
+      {"sample type", [](const auto&) { return failure_of([] { parse_sample_type("int8"); }); },
+       "不認得的樣本格式「int8」（請用 int16 或 float32）"},
       {"memory refusal",
        [](const auto&) {
          return enhance::refusal_for_take(2100u << 20, 512u << 20, 600, 48000).value_or("");
@@ -170,10 +195,24 @@ TEST_F(Messages, TheLibrarysMessagesReachTheExaminerInChinese) {
   };
   for (const library_case& c : cases) {
     testing::temp_dir dir;
-    const std::string english = c.message(dir.path);
-    EXPECT_NE(examiner_text(english).indexOf(QString::fromUtf8(c.shown_part)), -1)
-        << c.name << ": " << english << " -> " << examiner_text(english).toStdString();
+    const message said = c.said(dir.path);
+    QString expected = QString::fromUtf8(c.shown);
+    expected.replace(QStringLiteral("<folder>"), QString::fromStdString(dir.path.string()));
+    EXPECT_NE(said.id, message_id::verbatim) << c.name << ": " << english(said);
+    EXPECT_EQ(examiner_text(said), expected) << c.name << ": " << english(said);
   }
+}
+
+// Messages the library does not yet build by identifier reach the window as
+// English text, and are matched as such.
+TEST_F(Messages, TheLibrarysTextStillReachesTheExaminerInChinese) {
+  testing::temp_dir dir;
+  const std::string text =
+      failure_of([&] {
+        check_room(dir.path.string(), std::numeric_limits<std::uint64_t>::max());
+      }).text;
+  EXPECT_NE(examiner_text(text).indexOf(QStringLiteral("的磁碟空間不足，無法錄音：只剩 ")), -1)
+      << text;
 }
 
 }  // namespace

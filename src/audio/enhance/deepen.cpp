@@ -17,7 +17,6 @@
 #include <memory>
 #include <new>
 #include <numbers>
-#include <stdexcept>
 #include <string>
 
 #include "audio/enhance/fft.h"
@@ -25,6 +24,7 @@
 #include "audio/enhance/memory_budget.h"
 #include "audio/enhance/vector_kernels.h"
 #include "audio/enhance/worker_team.h"
+#include "core/message.h"
 
 namespace lemtaro {
 namespace {
@@ -580,36 +580,36 @@ void deepen_bands(const take_layout& lay, const double* kept, std::vector<double
   });
 }
 
-void check(bool ok, const char* what) {
-  if (!ok) throw std::invalid_argument(std::string("deepen band modulation: ") + what);
+void check(bool ok, message_id what) {
+  if (!ok) throw argument_failure(message_id::deepen_refused, {message(what)});
 }
 
 void check_take(std::span<const double> samples, double rate) {
-  check(std::isfinite(rate) && rate > 0, "sampling rate must be above 0 Hz");
+  check(std::isfinite(rate) && rate > 0, message_id::rate_not_above_zero);
   // A corrupt float file can hold NaN or infinity; enhancing it would give
   // noise or silence that looks like a result.
   check(std::all_of(samples.begin(), samples.end(), [](double x) { return std::isfinite(x); }),
-        "the take holds samples that are not finite numbers");
+        message_id::samples_not_finite);
 }
 
 }  // namespace
 
 void check_deepen_settings(const deepen_settings& s) {
   check(std::isfinite(s.enhancement_db) && s.enhancement_db >= 0,
-        "enhancement must be 0 dB or more");
-  check(std::isfinite(s.from_hz) && s.from_hz >= 0, "from frequency must be 0 Hz or more");
-  check(std::isfinite(s.to_hz) && s.to_hz > s.from_hz, "to frequency must be above from frequency");
+        message_id::enhancement_below_zero);
+  check(std::isfinite(s.from_hz) && s.from_hz >= 0, message_id::from_below_zero);
+  check(std::isfinite(s.to_hz) && s.to_hz > s.from_hz, message_id::to_not_above_from);
   check(std::isfinite(s.slow_modulation_hz) && s.slow_modulation_hz > 0,
-        "slow modulation must be above 0 Hz");
+        message_id::slow_not_above_zero);
   check(std::isfinite(s.fast_modulation_hz) && s.fast_modulation_hz > 0,
-        "fast modulation must be above 0 Hz");
+        message_id::fast_not_above_zero);
   check(std::isfinite(s.band_smoothing_hz) && s.band_smoothing_hz >= 0,
-        "band smoothing must be 0 Hz or more");
+        message_id::smoothing_below_zero);
 }
 
 std::uint64_t memory_to_deepen(std::size_t samples, double rate, const deepen_settings& settings,
                                unsigned threads) {
-  check(std::isfinite(rate) && rate > 0, "sampling rate must be above 0 Hz");
+  check(std::isfinite(rate) && rate > 0, message_id::rate_not_above_zero);
   check_deepen_settings(settings);
   if (samples == 0) return 0;
   return bytes_needed(lay_out(samples, rate, settings, threads));
@@ -633,7 +633,7 @@ std::vector<double> deepen_band_modulation(std::span<const double> samples, doub
     deepen_bands(lay, kept.data(), out);
     return out;
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error(enhance::ran_out_for_take(needed, seconds, rate));
+    throw failure(enhance::ran_out_for_take(needed, seconds, rate));
   }
 }
 

@@ -24,9 +24,9 @@ struct deepen_settings {
   double band_smoothing_hz = 100;
 };
 
-/// Throws std::invalid_argument naming the first setting out of range:
-/// enhancement >= 0 dB, 0 <= from < to, slow and fast modulation > 0,
-/// smoothing >= 0, all finite.
+/// Throws an argument_failure (a std::invalid_argument) naming the first
+/// setting out of range: enhancement >= 0 dB, 0 <= from < to, slow and fast
+/// modulation > 0, smoothing >= 0, all finite.
 void check_deepen_settings(const deepen_settings& settings);
 
 /// The threads one call uses: both cores of the machine. A batch that
@@ -35,10 +35,10 @@ inline constexpr unsigned DEFAULT_ENGINE_THREADS = 2;
 
 /// The deepened sound before levelling, as many samples as `samples`.
 /// `samples` are reals in [-1, 1] at `rate` Hz (> 0), computed on `threads`
-/// threads (the result does not depend on how many). Throws
-/// std::invalid_argument for a bad rate, bad settings or samples that are
-/// not finite numbers, and std::runtime_error with a plain message when the
-/// memory is short ("the take of 600 s at 22050 Hz needs about 400 MB to
+/// threads (the result does not depend on how many). Throws an
+/// argument_failure (a std::invalid_argument) for a bad rate, bad settings
+/// or samples that are not finite numbers, and a failure when the memory is
+/// short ("the take of 600 s at 22050 Hz needs about 400 MB to
 /// enhance, but only 200 MB are free").
 std::vector<double> deepen_band_modulation(std::span<const double> samples, double rate,
                                            const deepen_settings& settings = {},

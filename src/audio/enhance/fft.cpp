@@ -8,9 +8,10 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "core/message.h"
 
 namespace lemtaro::enhance {
 namespace {
@@ -62,8 +63,7 @@ std::shared_ptr<void> make_plan(transform_kind kind, std::size_t size, double* a
         break;
     }
   }
-  if (!plan)
-    throw std::runtime_error("cannot plan a transform of " + std::to_string(size) + " points");
+  if (!plan) throw failure(message_id::cannot_plan_transform, {std::to_string(size)});
   return std::shared_ptr<void>(plan, plan_deleter());
 }
 

@@ -38,7 +38,7 @@ enum class transform_kind {
 class fft_plan {
  public:
   /// Plans on `array` (which the plan does not change) or takes the kept
-  /// plan. Throws std::runtime_error when FFTW cannot plan it.
+  /// plan. Throws a failure when FFTW cannot plan it.
   fft_plan(transform_kind kind, std::size_t size, double* array);
   void run(double* array) const;
 

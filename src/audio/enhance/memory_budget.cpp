@@ -10,7 +10,6 @@
 #include <limits>
 #include <mutex>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 namespace lemtaro::enhance {
@@ -42,10 +41,17 @@ std::string megabytes(std::uint64_t bytes) {
   return std::to_string((bytes + (std::uint64_t{1} << 19)) >> 20);
 }
 
-std::string the_take(double seconds, double rate) {
+/// A take's length as its messages give it: whole seconds from 10 s on,
+/// tenths below.
+std::string seconds_text(double seconds) {
   std::ostringstream text;
-  text << "the take of " << (seconds >= 10 ? std::round(seconds) : std::round(seconds * 10) / 10)
-       << " s at " << rate << " Hz";
+  text << (seconds >= 10 ? std::round(seconds) : std::round(seconds * 10) / 10);
+  return text.str();
+}
+
+std::string rate_text(double rate) {
+  std::ostringstream text;
+  text << rate;
   return text.str();
 }
 
@@ -69,11 +75,11 @@ void pretend_free_memory_for_testing(std::optional<std::uint64_t> bytes) {
   pretended_free.store(bytes.value_or(NOT_PRETENDING));
 }
 
-std::optional<std::string> refusal_for_take(std::uint64_t needed, std::uint64_t free,
-                                            double seconds, double rate) {
+std::optional<message> refusal_for_take(std::uint64_t needed, std::uint64_t free, double seconds,
+                                        double rate) {
   if (needed <= free) return std::nullopt;
-  return the_take(seconds, rate) + " needs about " + megabytes(needed) +
-         " MB to enhance, but only " + megabytes(free) + " MB are free";
+  return message(message_id::take_needs_more_memory,
+                 {seconds_text(seconds), rate_text(rate), megabytes(needed), megabytes(free)});
 }
 
 memory_share::memory_share(std::uint64_t needed, double seconds, double rate)
@@ -91,7 +97,7 @@ memory_share::memory_share(std::uint64_t needed, double seconds, double rate)
   };
   share_released.wait(lock, [&] { return shared_out == 0 || needed <= left_beside_others(); });
   if (auto refusal = refusal_for_take(needed, left_beside_others(), seconds, rate))
-    throw std::runtime_error(*refusal);
+    throw failure(*refusal);
   shared_out += needed;
   held_on_this_thread = needed;
 }
@@ -106,9 +112,9 @@ memory_share::~memory_share() {
   share_released.notify_all();
 }
 
-std::string ran_out_for_take(std::uint64_t needed, double seconds, double rate) {
-  return "the memory ran out while enhancing " + the_take(seconds, rate) + " (it needs about " +
-         megabytes(needed) + " MB)";
+message ran_out_for_take(std::uint64_t needed, double seconds, double rate) {
+  return message(message_id::memory_ran_out,
+                 {seconds_text(seconds), rate_text(rate), megabytes(needed)});
 }
 
 }  // namespace lemtaro::enhance

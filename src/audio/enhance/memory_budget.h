@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+
+#include "core/message.h"
 
 namespace lemtaro::enhance {
 
@@ -19,8 +20,8 @@ void pretend_free_memory_for_testing(std::optional<std::uint64_t> bytes);
 
 /// "the take of 600 s at 22050 Hz needs about 380 MB to enhance, but only
 /// 200 MB are free", or nothing when `needed` fits in `free`.
-std::optional<std::string> refusal_for_take(std::uint64_t needed, std::uint64_t free,
-                                            double seconds, double rate);
+std::optional<message> refusal_for_take(std::uint64_t needed, std::uint64_t free, double seconds,
+                                        double rate);
 
 /// This process's share of memory for one take's work, held until it is
 /// destroyed. Takes enhanced side by side each hold one, and a new take is
@@ -48,6 +49,6 @@ class memory_share {
 
 /// "the memory ran out while enhancing the take of 600 s at 22050 Hz
 /// (it needs about 380 MB)".
-std::string ran_out_for_take(std::uint64_t needed, double seconds, double rate);
+message ran_out_for_take(std::uint64_t needed, double seconds, double rate);
 
 }  // namespace lemtaro::enhance

@@ -11,40 +11,44 @@ namespace {
 
 constexpr const char* CONTEXT = "lemtaro";
 
+/// A message format the English text of a message is matched against:
+/// written here, or the format of an identifier. Parts of the window still
+/// hand over a failure's English (what()) rather than its message; they find
+/// the messages the library now builds by identifier through that
+/// identifier's format, so the format is never written twice.
+struct known_format {
+  known_format(const char* written) : format(written), id(message_id::verbatim) {}
+  known_format(message_id identifier) : format(english_format(identifier)), id(identifier) {}
+  const char* format;
+  message_id id;  // verbatim for a format written here
+};
+
 // Every message of the library and of the window that the examiner may see,
 // as the library writes it; %1, %2... stand for the names and numbers it
 // holds. More specific forms come before the general ones they would also
 // match.
-const char* const KNOWN_MESSAGES[] = {
+const known_format KNOWN_MESSAGES[] = {
     // A take's failure together with where the capture went: before the
     // failures they hold.
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "%1; the capture could not be rescued either (%2); what reached the disk "
-                      "stays in %3"),
-    QT_TRANSLATE_NOOP("lemtaro", "%1; the take was saved to %2 instead"),
-    QT_TRANSLATE_NOOP("lemtaro", "%1; what was captured is kept in %2"),
+    message_id::take_not_rescued,
+    message_id::take_rescued,
+    message_id::take_part_kept,
     // Start-up.
     QT_TRANSLATE_NOOP("lemtaro", "cannot enter the folder \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot load the window icon \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot load the button picture \"%1\": %2"),
     // The stimulus list.
-    QT_TRANSLATE_NOOP("lemtaro", "%1, lines %2: %3"),
-    QT_TRANSLATE_NOOP("lemtaro", "%1, line %2: %3"),
-    QT_TRANSLATE_NOOP("lemtaro", "%1, header: %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "no column \"%1\""),
-    QT_TRANSLATE_NOOP("lemtaro", "the item number is empty"),
-    QT_TRANSLATE_NOOP("lemtaro", "the picture cell %1 is empty"),
-    QT_TRANSLATE_NOOP("lemtaro", "picture \"%1\" (%2) is not in %3"),
-    QT_TRANSLATE_NOOP("lemtaro", "picture \"%1\" (%2) in %3 is not a regular file"),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "the item numbers all give \"%1\", so their takes would have the same "
-                      "file name"),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "the takes of items %1 would share one band file, "
-                      "\"<subject>_<side>_%2_band.wav\""),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "the band file of item \"%1\" would have the file name of the take of "
-                      "item \"%2\""),
+    message_id::list_problem_on_lines,
+    message_id::list_problem_on_line,
+    message_id::list_problem_in_header,
+    message_id::header_lacks_column,
+    message_id::item_number_empty,
+    message_id::picture_cell_empty,
+    message_id::picture_not_in_folder,
+    message_id::picture_not_a_regular_file,
+    message_id::items_share_take_name,
+    message_id::items_share_band_file,
+    message_id::band_file_named_as_take,
     QT_TRANSLATE_NOOP("lemtaro",
                       "misplaced double quote (a quoted field must be quoted from its first to "
                       "its last character, with inner quotes doubled)"),
@@ -61,44 +65,38 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro",
                       "the stimulus list %1 holds a NUL byte (at byte %2); it is not a text file"),
     // Pairs on screen.
-    QT_TRANSLATE_NOOP("lemtaro", "the stimulus list has no column \"%1\""),
+    message_id::list_lacks_column,
     QT_TRANSLATE_NOOP("lemtaro", "no picture to show: the pair's %1 cell is empty"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot show the picture \"%1\": %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "no pair left to show: the stimulus list has no rows"),
+    message_id::no_pair_left,
     QT_TRANSLATE_NOOP("lemtaro",
                       "it was not read within %1 seconds; the picture folder may be on a network "
                       "share that does not answer"),
     // Files read that are not regular files.
-    QT_TRANSLATE_NOOP("lemtaro", "it is not a regular file (it is %1)"),
-    QT_TRANSLATE_NOOP("lemtaro", "a folder"),
-    QT_TRANSLATE_NOOP("lemtaro", "a named pipe"),
-    QT_TRANSLATE_NOOP("lemtaro", "a device"),
-    QT_TRANSLATE_NOOP("lemtaro", "a socket"),
-    QT_TRANSLATE_NOOP("lemtaro", "a special file"),
+    message_id::not_a_regular_file_but,
+    message_id::file_kind_folder,
+    message_id::file_kind_named_pipe,
+    message_id::file_kind_device,
+    message_id::file_kind_socket,
+    message_id::file_kind_special,
     // The audio-format window.
     QT_TRANSLATE_NOOP("lemtaro", "sampling frequency \"%1\" is not a whole number"),
     QT_TRANSLATE_NOOP("lemtaro", "sampling frequency %1 Hz is outside %2-%3 Hz"),
     QT_TRANSLATE_NOOP("lemtaro", "sample type \"%1\" is neither int16 nor float32"),
-    QT_TRANSLATE_NOOP("lemtaro", "unknown sample type \"%1\" (use int16 or float32)"),
+    message_id::unknown_sample_type,
     // Audio devices.
-    QT_TRANSLATE_NOOP("lemtaro", "cannot record: no microphone found (no default input device)"),
-    QT_TRANSLATE_NOOP(
-        "lemtaro",
-        "cannot play back: no loudspeaker or headphones found (no default output device)"),
-    QT_TRANSLATE_NOOP("lemtaro", "the input device \"%1\" is not connected"),
-    QT_TRANSLATE_NOOP("lemtaro", "the output device \"%1\" is not connected"),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "the input device \"%1\" cannot record at %2 Hz as %3; it can do int16: "
-                      "%4; float32: %5"),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "the output device \"%1\" cannot play at %2 Hz as %3; it can do int16: "
-                      "%4; float32: %5"),
-    QT_TRANSLATE_NOOP("lemtaro", "none"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot capture from the input device \"%1\": %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot play on the output device \"%1\": %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot start the audio system: %1"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot capture at %1 Hz"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot play at %1 Hz"),
+    message_id::no_input_device,
+    message_id::no_output_device,
+    message_id::input_device_not_connected,
+    message_id::output_device_not_connected,
+    message_id::input_format_refused,
+    message_id::output_format_refused,
+    message_id::no_rates,
+    message_id::cannot_capture_from,
+    message_id::cannot_play_on,
+    message_id::cannot_start_audio,
+    message_id::cannot_capture_at_rate,
+    message_id::cannot_play_at_rate,
     QT_TRANSLATE_NOOP("lemtaro",
                       "the remembered input device \"%1\" is not connected; the system's default "
                       "input device is used"),
@@ -116,31 +114,30 @@ const char* const KNOWN_MESSAGES[] = {
                       "unplugged"),
     QT_TRANSLATE_NOOP("lemtaro", "microphone test: peak %1 dBFS; the level looks right"),
     // Takes.
-    QT_TRANSLATE_NOOP("lemtaro", "subject number \"%1\" cannot name a take: %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "item number \"%1\" cannot name a take: %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "it is empty"),
-    QT_TRANSLATE_NOOP("lemtaro", "it holds a path separator"),
-    QT_TRANSLATE_NOOP("lemtaro", "it holds \"..\""),
-    QT_TRANSLATE_NOOP("lemtaro", "it holds a control character"),
-    QT_TRANSLATE_NOOP("lemtaro", "it is not valid UTF-8 text"),
-    QT_TRANSLATE_NOOP("lemtaro", "it holds an invisible format or direction control"),
-    QT_TRANSLATE_NOOP("lemtaro", "it begins with \".\""),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "take name \"%1\" is too long for a file name (%2 bytes; at most %3)"),
-    QT_TRANSLATE_NOOP("lemtaro", "duration \"%1\" is not a whole number of seconds"),
-    QT_TRANSLATE_NOOP("lemtaro", "duration \"%1\" is out of range: a take lasts 1 to %2 seconds"),
-    QT_TRANSLATE_NOOP("lemtaro", "a take of %1 s is out of range: 1 to %2 seconds"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot record at %1 Hz"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot create the take folder \"%1\": %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot save takes in \"%1\": it is not a folder"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot save takes in \"%1\": %2"),
+    message_id::subject_cannot_name_take,
+    message_id::item_cannot_name_take,
+    message_id::name_is_empty,
+    message_id::name_has_separator,
+    message_id::name_has_two_dots,
+    message_id::name_has_control,
+    message_id::name_is_not_utf8,
+    message_id::name_has_invisible_control,
+    message_id::name_begins_with_dot,
+    message_id::take_name_too_long,
+    message_id::duration_not_whole,
+    message_id::duration_out_of_range,
+    message_id::take_length_out_of_range,
+    message_id::cannot_record_at_rate,
+    message_id::cannot_create_take_folder,
+    message_id::take_folder_not_a_folder,
+    message_id::cannot_save_takes_in,
     QT_TRANSLATE_NOOP("lemtaro",
                       "not enough room in \"%1\" to record: %2 MB free, %3 MB needed for the "
                       "take and its band file; nothing was recorded"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot tell the free room in \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot write \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "%1 of %2 frames reached the file"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot read \"%1\": %2"),
+    message_id::cannot_read_file,
     QT_TRANSLATE_NOOP("lemtaro", "short write: %1"),
     QT_TRANSLATE_NOOP("lemtaro", "no channels"),
     QT_TRANSLATE_NOOP("lemtaro", "not a regular file"),
@@ -154,9 +151,9 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "cannot read the folder \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "cannot remove \"%1\": %2"),
     // The session log.
-    QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log folder \"%1\": %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log \"%1\": %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot write the session log \"%1\": %2"),
+    message_id::cannot_create_log_folder,
+    message_id::cannot_create_log,
+    message_id::cannot_write_log,
     QT_TRANSLATE_NOOP("lemtaro",
                       "warning: %1 reaches full scale (clipped); lower the input level or move "
                       "away from the microphone; the take is saved"),
@@ -179,22 +176,18 @@ const char* const KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro",
                       "no new take at \"%1\": the last capture could not be saved there and is "
                       "kept in %2"),
-    QT_TRANSLATE_NOOP("lemtaro", "deepen band modulation: %1"),
-    QT_TRANSLATE_NOOP("lemtaro", "cannot plan a transform of %1 points"),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "the take of %1 s at %2 Hz needs about %3 MB to enhance, but only %4 MB "
-                      "are free"),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "the memory ran out while enhancing the take of %1 s at %2 Hz (it needs "
-                      "about %3 MB)"),
-    QT_TRANSLATE_NOOP("lemtaro", "sampling rate must be above 0 Hz"),
-    QT_TRANSLATE_NOOP("lemtaro", "the take holds samples that are not finite numbers"),
-    QT_TRANSLATE_NOOP("lemtaro", "enhancement must be 0 dB or more"),
-    QT_TRANSLATE_NOOP("lemtaro", "from frequency must be 0 Hz or more"),
-    QT_TRANSLATE_NOOP("lemtaro", "to frequency must be above from frequency"),
-    QT_TRANSLATE_NOOP("lemtaro", "slow modulation must be above 0 Hz"),
-    QT_TRANSLATE_NOOP("lemtaro", "fast modulation must be above 0 Hz"),
-    QT_TRANSLATE_NOOP("lemtaro", "band smoothing must be 0 Hz or more"),
+    message_id::deepen_refused,
+    message_id::cannot_plan_transform,
+    message_id::take_needs_more_memory,
+    message_id::memory_ran_out,
+    message_id::rate_not_above_zero,
+    message_id::samples_not_finite,
+    message_id::enhancement_below_zero,
+    message_id::from_below_zero,
+    message_id::to_not_above_from,
+    message_id::slow_not_above_zero,
+    message_id::fast_not_above_zero,
+    message_id::smoothing_below_zero,
     // Help.
     QT_TRANSLATE_NOOP("lemtaro", "the manual is missing: neither \"%1\" nor \"%2\" exists"),
     QT_TRANSLATE_NOOP("lemtaro",
@@ -202,7 +195,7 @@ const char* const KNOWN_MESSAGES[] = {
                       "(xdg-open)"),
     QT_TRANSLATE_NOOP("lemtaro", "std::bad_alloc"),
     QT_TRANSLATE_NOOP("lemtaro", "the program failed unexpectedly (%1); please report this"),
-    QT_TRANSLATE_NOOP("lemtaro", "unknown failure"),
+    message_id::unknown_failure,
 };
 
 struct known_message {
@@ -214,11 +207,12 @@ const std::vector<known_message>& known_messages() {
   static const std::vector<known_message> table = [] {
     std::vector<known_message> made;
     static const QRegularExpression placeholder(QStringLiteral("\\\\%\\d"));
-    for (const char* source : KNOWN_MESSAGES) {
-      QString pattern = QRegularExpression::escape(QString::fromUtf8(source));
+    for (const known_format& known : KNOWN_MESSAGES) {
+      QString pattern = QRegularExpression::escape(QString::fromUtf8(known.format));
       pattern.replace(placeholder, QStringLiteral("(.*?)"));
-      made.push_back({source, QRegularExpression(QRegularExpression::anchoredPattern(pattern),
-                                                 QRegularExpression::DotMatchesEverythingOption)});
+      made.push_back(
+          {known.format, QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                            QRegularExpression::DotMatchesEverythingOption)});
     }
     return made;
   }();
@@ -275,9 +269,11 @@ QString examiner_text(const std::string& english) {
 
 std::vector<std::string> untranslated_messages() {
   std::vector<std::string> left;
-  for (const char* source : KNOWN_MESSAGES) {
-    if (QCoreApplication::translate(CONTEXT, source) == QString::fromUtf8(source)) {
-      left.push_back(source);
+  for (const known_format& known : KNOWN_MESSAGES) {
+    // An identifier's format is checked with the identifiers.
+    if (known.id != message_id::verbatim) continue;
+    if (QCoreApplication::translate(CONTEXT, known.format) == QString::fromUtf8(known.format)) {
+      left.push_back(known.format);
     }
   }
   return left;

@@ -1,6 +1,8 @@
 // The examiner reads Traditional Chinese; bug reports and standard error keep
-// English. The library says what went wrong in English; this is where that
-// text becomes the examiner's, through Qt's translation system.
+// English. The library says what went wrong as a message (an identifier and
+// its arguments); this is where it becomes the examiner's text, through Qt's
+// translation system. Messages that still arrive as English text are matched
+// whole against the known formats.
 #pragma once
 
 #include <QString>

@@ -675,5 +675,25 @@
         <source>nothing to continue in %1: its latest session log ended normally or showed no pair</source>
         <translation>%1 沒有可以繼續的測驗：最近一次的測驗紀錄已正常結束，或還沒有出過題</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>--seed needs a whole number from 0 to 18446744073709551615, not &quot;%1&quot;</source>
+        <translation>--seed 需要 0 到 18446744073709551615 之間的整數，而不是「%1」</translation>
+    </message>
+    <message>
+        <source>--seed needs a number</source>
+        <translation>--seed 後面需要一個數字</translation>
+    </message>
+    <message>
+        <source>one folder only, not both &quot;%1&quot; and &quot;%2&quot;</source>
+        <translation>只能指定一個資料夾，不能同時指定「%1」和「%2」</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>不認得的選項 %1</translation>
+    </message>
 </context>
 </TS>
