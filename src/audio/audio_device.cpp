@@ -178,10 +178,18 @@ void capture_into(std::vector<T>& samples, const capture_request& request) {
   open_stream s;
   const message what =
       start_stream(s, CAPTURE_DIRECTION, request.device, request.rate, request.type);
+  const auto started = std::chrono::system_clock::now();
   const std::size_t chunk = chunk_frames(request.rate);
   for (std::size_t done = 0; done < samples.size();) {
     std::size_t n = std::min(chunk, samples.size() - done);
     PaError read = Pa_ReadStream(s.stream, samples.data() + done, static_cast<unsigned long>(n));
+    if (done == 0 && request.on_first_sample) {
+      const PaStreamInfo* info = Pa_GetStreamInfo(s.stream);
+      const double latency = info ? info->inputLatency : 0.0;
+      const auto back = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(n) / request.rate + latency));
+      request.on_first_sample(std::max(started, std::chrono::system_clock::now() - back));
+    }
     // An overflow means some input was dropped before these frames; the frames
     // themselves are good, and a take with a gap is still worth keeping.
     const bool dropped = read == paInputOverflowed;

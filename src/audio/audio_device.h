@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,11 @@ struct capture_request {
   /// second) with the chunk's samples, and whether the device dropped input
   /// just before them (an overflow). May be empty.
   std::function<void(const sound_chunk& chunk, bool dropped_before)> on_chunk;
+  /// Called on the capturing thread once, when the first chunk has arrived,
+  /// with the clock time of the capture's first sample: when the first chunk
+  /// came, less its own length and the input latency the device reports, and
+  /// never before the stream started. May be empty.
+  std::function<void(std::chrono::system_clock::time_point first_sample)> on_first_sample;
 };
 
 /// Captures request.frames frames of one channel at request.rate Hz as

@@ -128,6 +128,8 @@ LEMTARO_MESSAGE(gap_frames_estimated,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "about %1 frames are missing (estimated from the clock)"))
 LEMTARO_MESSAGE(gap_frames_unknown, QT_TRANSLATE_NOOP("lemtaro", "how many frames is not known"))
+LEMTARO_MESSAGE(take_without_speech,
+                QT_TRANSLATE_NOOP("lemtaro", "No speech was found in %1; the take is saved."))
 LEMTARO_MESSAGE(earlier_take_kept, QT_TRANSLATE_NOOP("lemtaro", "Earlier take kept as %1."))
 LEMTARO_MESSAGE(take_part_kept, QT_TRANSLATE_NOOP("lemtaro", "%1; what was captured is kept in %2"))
 LEMTARO_MESSAGE(take_part_not_kept,

@@ -43,6 +43,22 @@ message gap_message(const take_recording& recording) {
   return message(message_id::take_has_gap, {std::to_string(recording.gaps()), lost});
 }
 
+/// Where the answer in `captured` starts and ends; none when it holds no
+/// speech (or its rate is one the search does not take).
+std::optional<speech_span> speech_in(const sound& captured) {
+  speech_search_buffers buffers;
+  try {
+    return std::visit(
+        [&](const auto& samples) {
+          return find_speech_span(std::span(samples.data(), samples.size()), captured.rate,
+                                  buffers);
+        },
+        captured.samples);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::string rescue_folder() {
@@ -69,7 +85,12 @@ take_in_progress::take_in_progress(run& r, take_side side, const std::string& du
 take_in_progress::~take_in_progress() = default;
 
 capture_request take_in_progress::capture(std::function<void(const sound_chunk&)> also) {
-  capture_request request{plan_.frames, plan_.rate, plan_.type, run_.settings.input_device, {}};
+  capture_request request{plan_.frames, plan_.rate, plan_.type, run_.settings.input_device, {}, {}};
+  request.on_first_sample = [this](std::chrono::system_clock::time_point first_sample) {
+    first_sample_ns_ =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(first_sample.time_since_epoch())
+            .count();
+  };
   request.on_chunk = [this, also = std::move(also)](const sound_chunk& chunk, bool dropped_before) {
     recording_->append(chunk, dropped_before);
     frames_done_ += std::visit([](const auto& samples) { return samples.size(); }, chunk);
@@ -142,6 +163,16 @@ saved_take take_in_progress::commit(const sound& captured) {
   if (!moved.empty())
     saved.notes.push_back(message(message_id::earlier_take_kept, {moved.front().to}));
   session_row row = take_row(run_, plan_, side_, item_text_, plan_.path, captured);
+  if (const std::int64_t ns = first_sample_ns_.load(); ns != 0) {
+    row.started = local_time_text(std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds(ns))));
+  }
+  saved.speech = speech_in(captured);
+  if (saved.speech) {
+    row.onset_ms = number_text(saved.speech->onset_ms, "%.1f");
+    row.offset_ms = number_text(saved.speech->offset_ms, "%.1f");
+  }
   if (recording_->gaps() > 0) {
     const message gap = gap_message(*recording_);
     row.detail = english(gap);
@@ -149,8 +180,11 @@ saved_take take_in_progress::commit(const sound& captured) {
   }
   rows_.push_back(row);
   saved.playback = read_wav(plan_.path, plan_.type);
-  if (const std::string warning = take_level_warning(plan_.path, captured); !warning.empty()) {
-    saved.notes.push_back(message(warning));
+  const std::string warning = take_level_warning(plan_.path, captured);
+  if (!warning.empty()) saved.notes.push_back(message(warning));
+  // A silent take is told as silent; one with sound but no speech as that.
+  if (!saved.speech && !std::isinf(peak_dbfs(captured))) {
+    saved.notes.push_back(message(message_id::take_without_speech, {plan_.path}));
   }
   log_ = run_.record.log;
   return saved;

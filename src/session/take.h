@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/speech_span.h"
 #include "audio/audio_device.h"
 #include "audio/take_file.h"
 #include "audio/take_recording.h"
@@ -26,7 +28,8 @@ namespace lemtaro {
 /// A take saved at its path.
 struct saved_take {
   std::string path;
-  sound playback;  // the file read back in the run's sample type
+  std::optional<speech_span> speech;  // where the answer starts and ends; none: no speech
+  sound playback;                     // the file read back in the run's sample type
   std::vector<message>
       notes;  // what the examiner should know: an earlier take kept, a gap, the level
 };
@@ -77,6 +80,9 @@ class take_in_progress {
   std::string item_text_;
   std::unique_ptr<take_recording> recording_;
   std::atomic<std::size_t> frames_done_{0};
+  // The clock time of the first sample, as nanoseconds since the epoch; 0
+  // until the device says.
+  std::atomic<std::int64_t> first_sample_ns_{0};
   std::shared_ptr<session_log> log_;  // a copy, for make_durable()
   std::vector<session_row> rows_;     // made at commit, written by make_durable()
 };

@@ -24,7 +24,7 @@ TEST(AudioDeviceTest, CapturesInt16SamplesExactly) {
   fake_audio audio(raw_bytes(said));
   // The chunks handed out as they arrive add up to the take.
   std::vector<std::int16_t> seen;
-  capture_request request{said.size(), 22050, sample_type::int16, {}, {}};
+  capture_request request{said.size(), 22050, sample_type::int16, {}, {}, {}};
   request.on_chunk = [&](const sound_chunk& chunk, bool) {
     const auto samples = std::get<std::span<const std::int16_t>>(chunk);
     seen.insert(seen.end(), samples.begin(), samples.end());
@@ -39,7 +39,7 @@ TEST(AudioDeviceTest, CapturesInt16SamplesExactly) {
 TEST(AudioDeviceTest, CapturesFloat32SamplesExactly) {
   const auto said = testing::test_signal_float(16000 * 2, 16000);
   fake_audio audio(raw_bytes(said));
-  sound got = capture_sound({said.size(), 16000, sample_type::float32, {}, {}});
+  sound got = capture_sound({said.size(), 16000, sample_type::float32, {}, {}, {}});
   EXPECT_EQ(got.rate, 16000);
   ASSERT_EQ(got.type(), sample_type::float32);
   EXPECT_EQ(std::get<std::vector<float>>(got.samples), said);
@@ -75,7 +75,7 @@ TEST(AudioDeviceTest, NamesTheMissingDevice) {
     fake_audio audio({}, devices::none);
     expect_failure(
         [] {
-          capture_sound({100, 22050, sample_type::int16, {}, {}});
+          capture_sound({100, 22050, sample_type::int16, {}, {}, {}});
         },
         "cannot record: no microphone found (no default input device)");
     expect_failure(
@@ -86,7 +86,7 @@ TEST(AudioDeviceTest, NamesTheMissingDevice) {
     fake_audio audio({}, devices::output_only);
     expect_failure(
         [] {
-          capture_sound({100, 22050, sample_type::int16, {}, {}});
+          capture_sound({100, 22050, sample_type::int16, {}, {}, {}});
         },
         "cannot record: no microphone found (no default input device)");
   }
@@ -101,7 +101,7 @@ TEST(AudioDeviceTest, NamesTheMissingDevice) {
     fake_audio audio(raw_bytes(std::vector<std::int16_t>(100, 9)));
     expect_failure(
         [] {
-          capture_sound({100, 22050, sample_type::int16, "USB Mic", {}});
+          capture_sound({100, 22050, sample_type::int16, "USB Mic", {}, {}});
         },
         "the input device \"USB Mic\" is not connected");
     expect_failure([&] { play_sound(some, "USB Headset"); },
@@ -148,7 +148,7 @@ TEST(AudioDeviceTest, AFailureOtherThanTheFormatIsToldInPortAudiosWords) {
       "cannot capture from the input device \"default\": Illegal combination of I/O devices";
   expect_failure([] { check_device_format(audio_direction::input, "", 22050, sample_type::int16); },
                  expected);
-  expect_failure([] { capture_sound({100, 22050, sample_type::int16, "", {}}); }, expected);
+  expect_failure([] { capture_sound({100, 22050, sample_type::int16, "", {}, {}}); }, expected);
   // Only a format the device refuses stops a take before its loudspeaker is
   // used; the rest shows when it is.
   EXPECT_NO_THROW(

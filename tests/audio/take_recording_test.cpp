@@ -173,7 +173,7 @@ TEST(TakeRecording, AKillDuringCaptureLeavesATakeTheNextStartRecovers) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     take_recording recording(plan);
-    capture_request request{plan.frames, plan.rate, plan.type, {}, {}};
+    capture_request request{plan.frames, plan.rate, plan.type, {}, {}, {}};
     request.on_chunk = [&](const sound_chunk& chunk, bool dropped) {
       recording.append(chunk, dropped);
     };

@@ -1,6 +1,8 @@
 // Continuing an interrupted run: found from the latest session log, refused
 // when the list changed, and drawing on exactly as the uninterrupted run
 // would have.
+#include "session/resume.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 
 #include "session/list_loading.h"
 #include "session/pair_draw.h"
-#include "session/resume.h"
 #include "session/run.h"
 #include "session/run_start.h"
 #include "session/session_history.h"

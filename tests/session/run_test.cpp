@@ -2,8 +2,13 @@
 // on both sides through the file-backed audio device, a re-record, an
 // enhanced copy, a setting change and the end, checked by their outcomes and
 // by the session log's rows.
+#include "session/run.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,7 +17,6 @@
 #include "session/enhanced_copy.h"
 #include "session/list_loading.h"
 #include "session/pair_draw.h"
-#include "session/run.h"
 #include "session/run_start.h"
 #include "session/session_record.h"
 #include "session/settings_change.h"
@@ -84,10 +88,30 @@ std::vector<std::string> events(const run& r) {
   return seen;
 }
 
+/// `seconds` of a take at 22050 Hz: quiet noise, and from `voiced_from` to
+/// `voiced_to` seconds a vowel-like sound (a 140 Hz voice with its
+/// harmonics); no vowel when `voiced_to` is 0.
+std::vector<std::int16_t> answer(double seconds, double voiced_from, double voiced_to) {
+  const int rate = 22050;
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * rate));
+  std::uint32_t noise = 12345;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    double x = 30.0 * (static_cast<double>(noise >> 16) / 32768.0 - 1.0);
+    const double t = static_cast<double>(i) / rate;
+    if (t >= voiced_from && t < voiced_to) {
+      for (int h = 1; h <= 20; ++h) {
+        x += 9000.0 / h * std::sin(2 * 3.141592653589793 * 140 * h * t);
+      }
+    }
+    samples[i] = static_cast<std::int16_t>(std::clamp(x, -32768.0, 32767.0));
+  }
+  return samples;
+}
+
 TEST(SessionRun, AWholeRunGivesItsOutcomesAndItsRows) {
   test_folder folder(3);
-  testing::fake_audio audio(
-      testing::raw_bytes(testing::test_signal_int16(20 * 22050, 22050)));
+  testing::fake_audio audio(testing::raw_bytes(answer(3.0, 0.2, 0.7)));
   run r;
   begin(r, 42);
   set_subject(r, "S01");
@@ -139,6 +163,45 @@ TEST(SessionRun, AWholeRunGivesItsOutcomesAndItsRows) {
     EXPECT_EQ(row.at("seed"), "42");
     EXPECT_EQ(row.at("list"), "lemtaro.csv");
   }
+}
+
+TEST(SessionRun, ATakesRowSaysWhereItsAnswerStartsAndEndsAndWhenItBegan) {
+  test_folder folder(1);
+  run r;
+  begin(r, 3);
+  next(r);
+  const auto before = std::chrono::system_clock::now();
+  // The device reads its file from the start at every take: a file each.
+  saved_take spoken, silent_answer;
+  {
+    testing::fake_audio audio(testing::raw_bytes(answer(3.0, 0.5, 1.1)));
+    spoken = take(r, take_side::left, "2");
+  }
+  ASSERT_TRUE(spoken.speech.has_value());
+  EXPECT_NEAR(spoken.speech->onset_ms, 500, 20);
+  EXPECT_NEAR(spoken.speech->offset_ms, 1100, 60);
+  EXPECT_TRUE(spoken.notes.empty());
+  {
+    // Only the room: no answer.
+    testing::fake_audio audio(testing::raw_bytes(answer(3.0, 0, 0)));
+    silent_answer = take(r, take_side::right, "2");
+  }
+  EXPECT_FALSE(silent_answer.speech.has_value());
+  // Said beside the level's warning (the room alone is very quiet).
+  ASSERT_FALSE(silent_answer.notes.empty());
+  EXPECT_EQ(silent_answer.notes.back(),
+            message(message_id::take_without_speech,
+                    {"wav/0_R_" + value_text(r.progress.item) + ".wav"}));
+
+  const auto rows = log_rows(r);
+  const auto& with_speech = rows[2];
+  ASSERT_EQ(with_speech.at("event"), "take");
+  EXPECT_NEAR(std::stod(with_speech.at("onset_ms")), spoken.speech->onset_ms, 0.06);
+  EXPECT_NEAR(std::stod(with_speech.at("offset_ms")), spoken.speech->offset_ms, 0.06);
+  EXPECT_GE(with_speech.at("started"), local_time_text(before).substr(0, 19));
+  EXPECT_EQ(with_speech.at("started").size(), local_time_text(before).size());
+  EXPECT_EQ(rows[3].at("onset_ms"), "");
+  EXPECT_EQ(rows[3].at("offset_ms"), "");
 }
 
 TEST(SessionRun, TheLastPairStaysAndEndsTheTestAndAFailedPictureKeepsItsPair) {

@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -71,23 +72,51 @@ std::vector<T> samples_of(const std::string& bytes) {
   return samples;
 }
 
-/// A signal that uses the whole 16-bit range and no two neighbours alike, so
-/// a lost, doubled or shifted sample shows: a 441 Hz sine at 80 % of full
-/// scale plus a small ramp.
+/// A spoken syllable's shape, one a second: a quarter second of room, then
+/// half a second of a 147 Hz voice with its harmonics (rising and falling over
+/// 30 ms), then room again; the voice peaks at 1.0 (as sampled at `rate`).
+/// Takes made of it hold speech where an answer would be, so a take holds an
+/// answer and not a tone.
+inline std::vector<double> voiced_syllables(std::size_t frames, int rate) {
+  const double pi = 3.141592653589793;
+  const auto voice = [&](std::size_t i) {
+    double v = 0;
+    for (int h = 1; h <= 12; ++h) v += std::sin(2 * pi * 147 * h * i / rate) / h;
+    return v;
+  };
+  double peak = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(rate); ++i) {
+    peak = std::max(peak, std::abs(voice(i)));
+  }
+  std::vector<double> s(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double t = std::fmod(static_cast<double>(i) / rate, 1.0);
+    double envelope = 0;
+    if (t >= 0.25 && t < 0.28) envelope = 0.5 - 0.5 * std::cos(pi * (t - 0.25) / 0.03);
+    if (t >= 0.28 && t < 0.72) envelope = 1;
+    if (t >= 0.72 && t < 0.75) envelope = 0.5 + 0.5 * std::cos(pi * (t - 0.72) / 0.03);
+    s[i] = envelope * voice(i) / peak;
+  }
+  return s;
+}
+
+/// A signal that uses most of the 16-bit range and no two neighbours alike,
+/// so a lost, doubled or shifted sample shows: voiced syllables at 80 % of
+/// full scale plus a small ramp.
 inline std::vector<std::int16_t> test_signal_int16(std::size_t frames, int rate) {
+  const std::vector<double> voice = voiced_syllables(frames, rate);
   std::vector<std::int16_t> s(frames);
   for (std::size_t i = 0; i < frames; ++i) {
-    double x = 0.8 * 32767 * std::sin(2 * 3.141592653589793 * 441 * i / rate) + (i % 97) - 48;
-    s[i] = static_cast<std::int16_t>(x);
+    s[i] = static_cast<std::int16_t>(0.8 * 32767 * voice[i] + static_cast<double>(i % 97) - 48);
   }
   return s;
 }
 
 inline std::vector<float> test_signal_float(std::size_t frames, int rate) {
+  const std::vector<double> voice = voiced_syllables(frames, rate);
   std::vector<float> s(frames);
   for (std::size_t i = 0; i < frames; ++i) {
-    s[i] = static_cast<float>(0.7 * std::sin(2 * 3.141592653589793 * 330 * i / rate) +
-                              1e-4 * (i % 13));
+    s[i] = static_cast<float>(0.7 * voice[i] + 1e-4 * static_cast<double>(i % 13));
   }
   return s;
 }

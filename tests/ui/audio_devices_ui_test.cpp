@@ -290,7 +290,9 @@ TEST_F(AudioDevices, TheLevelMeterShowsTheInputAboveTheRecordingSide) {
   EXPECT_TRUE(app->ui.input_level->isHidden());
   for (take_side side : BOTH_SIDES) {
     record(side);
-    ASSERT_EQ(status(), QString());
+    // A steady level is no answer, and the examiner is told so.
+    ASSERT_TRUE(status().endsWith(QStringLiteral("沒有偵測到說話聲；錄音已儲存。")))
+        << status().toStdString();
     EXPECT_EQ(app->ui.input_level->level_text(), QStringLiteral("-12.0 dBFS"));
     // The countdown beside it: a take of one second begins with "1 秒".
     EXPECT_EQ(app->ui.input_level->caption_text(), QStringLiteral("1 秒"));

@@ -172,7 +172,7 @@ void test_microphone(run& r, main_window& ui) {
   const std::string input_device = r.settings.input_device;
   const std::string output_device = r.settings.output_device;
   const capture_request request{
-      static_cast<std::size_t>(MICROPHONE_TEST_SECONDS) * rate, rate, type, input_device, {}};
+      static_cast<std::size_t>(MICROPHONE_TEST_SECONDS) * rate, rate, type, input_device, {}, {}};
   const sound heard = capture_with_level(
       ui, ui.record_button[take_side::left], request,
       [](std::size_t seconds_left) {

@@ -392,6 +392,10 @@
         <translation>錄音中有缺漏：裝置漏收輸入 %1 次；%2。</translation>
     </message>
     <message>
+        <source>No speech was found in %1; the take is saved.</source>
+        <translation>%1 沒有偵測到說話聲；錄音已儲存。</translation>
+    </message>
+    <message>
         <source>Earlier take kept as %1.</source>
         <translation>先前的錄音已保留為 %1。</translation>
     </message>
