@@ -117,4 +117,8 @@ message system_reason(int error) {
   }
 }
 
+void fail_on_file(message_id id, const std::string& path, int error) {
+  throw failure(id, {path, system_reason(error)});
+}
+
 }  // namespace lemtaro

@@ -82,4 +82,8 @@ message message_of(const std::exception& e);
 /// strerror()'s English otherwise.
 message system_reason(int error);
 
+/// Throws failure(id, {path, system_reason(error)}), for a message that
+/// names a file and then the system's reason ("cannot write \"%1\": %2").
+[[noreturn]] void fail_on_file(message_id id, const std::string& path, int error);
+
 }  // namespace lemtaro

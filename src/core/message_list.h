@@ -32,6 +32,13 @@ LEMTARO_MESSAGE(reason_not_regular,
 
 // Files in general.
 LEMTARO_MESSAGE(cannot_read_file, QT_TRANSLATE_NOOP("lemtaro", "cannot read \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_write_file, QT_TRANSLATE_NOOP("lemtaro", "cannot write \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_create, QT_TRANSLATE_NOOP("lemtaro", "cannot create \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_move_file, QT_TRANSLATE_NOOP("lemtaro", "cannot move \"%1\" to \"%2\": %3"))
+LEMTARO_MESSAGE(cannot_sync_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot sync the folder \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_tell_free_room,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot tell the free room in \"%1\": %2"))
 
 // Takes.
 LEMTARO_MESSAGE(take_has_gap,
@@ -51,9 +58,19 @@ LEMTARO_MESSAGE(take_not_rescued,
                                   "%1; the capture could not be rescued either (%2); what reached "
                                   "the disk stays in %3"))
 
+// The settings.
+LEMTARO_MESSAGE(sample_type_unknown,
+                QT_TRANSLATE_NOOP("lemtaro", "sample type \"%1\" is neither int16 nor float32"))
+
 // The stimulus list.
 LEMTARO_MESSAGE(list_lacks_column,
                 QT_TRANSLATE_NOOP("lemtaro", "the stimulus list has no column \"%1\""))
+
+// The session log being written.
+LEMTARO_MESSAGE(cannot_create_session_log,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_write_session_log,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot write the session log \"%1\": %2"))
 
 // Session logs read back, and continuing an interrupted run.
 LEMTARO_MESSAGE(session_log_too_large,

@@ -63,13 +63,6 @@ int parse_rate(const std::string& text) {
   return static_cast<int>(rate);
 }
 
-/// Reads the sample-type field: "int16" or "float32" exactly.
-sample_type parse_type(const std::string& text) {
-  if (text != "int16" && text != "float32")
-    throw std::runtime_error("sample type \"" + text + "\" is neither int16 nor float32");
-  return parse_sample_type(text);
-}
-
 }  // namespace
 
 void build_setup_menu(main_window& ui) {
@@ -129,7 +122,7 @@ void apply_audio_format(run_state& state, QWidget* popup) {
 
   // Both fields are checked before either setting changes.
   const int rate = rate_text.empty() ? state.sample_rate : parse_rate(rate_text);
-  const sample_type type = type_text.empty() ? state.sample_format : parse_type(type_text);
+  const sample_type type = type_text.empty() ? state.sample_format : parse_sample_type(type_text);
 
   state.sample_rate = rate;
   state.sample_format = type;
