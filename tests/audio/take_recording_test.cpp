@@ -40,7 +40,8 @@ take_plan plan_in(const fs::path& dir, sample_type type = sample_type::int16) {
 std::vector<fs::path> temporaries_in(const fs::path& folder) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (is_temporary_take_name(entry.path().filename().string())) found.push_back(entry.path());
+    if (is_temporary_name(entry.path().filename().string(), temporary_kind::growing_take))
+      found.push_back(entry.path());
   }
   return found;
 }
