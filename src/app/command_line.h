@@ -6,17 +6,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace lemtaro {
+#include "app/usage_error.h"
 
-/// A mistake on the command line: reported with the usage, exit status 2.
-struct usage_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace lemtaro {
 
 struct command_line {
   bool help = false;
