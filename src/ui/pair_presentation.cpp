@@ -440,14 +440,6 @@ QImage read_picture_file(const std::string& path, const std::string& failing) {
   return image;
 }
 
-void show_picture(run_state& state, main_window& ui, take_side side) {
-  const picture_reading reading = picture_reading_in_use();
-  const auto deadline = std::chrono::steady_clock::now() + reading.wait_limit;
-  const side_reading read = start_side(state, side, picture_cell_size(state), reading, nullptr);
-  show_decoded(ui, state, side,
-               [&] { return picture_of(read, side, deadline, reading.wait_limit); });
-}
-
 void show_next_pair(run_state& state, main_window& ui) {
   state.pairs_shown += 1;
   ui.counter_label->setText(QString::number(state.pairs_shown));

@@ -81,12 +81,4 @@ inline constexpr int PICTURE_DECODE_LIMIT_MIB = 512;
 /// The placeholder's grey.
 inline constexpr unsigned PLACEHOLDER_GREY = 0xd8d8d8;
 
-/// Shows the picture named by state.picture_name[side] in that side's cell of
-/// the picture area, scaled to the cell's size. A picture that cannot be
-/// shown, or is not read within the wait limit, leaves a grey placeholder of
-/// the same size naming the file ("無法顯示圖片 <name>") in the cell, then
-/// throws. The cell's label carries what it shows as its accessible name: the
-/// picture's name, or the placeholder's text.
-void show_picture(run_state& state, main_window& ui, take_side side);
-
 }  // namespace lemtaro
