@@ -66,7 +66,6 @@ void temporary_file::rename_over_target() {
   // Renamed while still locked, so that it is never taken for a leftover.
   if (std::rename(path_.c_str(), target_.c_str()) != 0)
     fail_on_file(message_id::cannot_write_file, target_, errno);
-  path_.clear();
   keep();
 }
 
@@ -76,7 +75,6 @@ bool temporary_file::rename_to_free_target() {
     if (errno != EINVAL || std::rename(path_.c_str(), target_.c_str()) != 0)
       fail_on_file(message_id::cannot_write_file, target_, errno);
   }
-  path_.clear();
   keep();
   return true;
 }
