@@ -148,9 +148,8 @@ QImage decode_shrunk(const QString& path, int reduction) {
 
 /// Both JPEGs decoded shrunk by `reduction`, side by side.
 void decode_both_shrunk(const QString& left, const QString& right, int reduction) {
-  std::thread right_side([&] { decode_shrunk(right, reduction); });
+  const std::jthread right_side([&] { decode_shrunk(right, reduction); });
   decode_shrunk(left, reduction);
-  right_side.join();
 }
 
 struct difference {

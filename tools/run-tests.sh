@@ -2,6 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite.
 #   tools/run-tests.sh              the normal build, in build/
 #   tools/run-tests.sh --sanitize   an AddressSanitizer + UBSan build, in build-asan/
+#   tools/run-tests.sh --tsan       a ThreadSanitizer build, in build-tsan/, which runs
+#                                   the tests tests/CMakeLists.txt does not leave out
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -17,6 +19,14 @@ if [ "${1:-}" = "--sanitize" ]; then
   # as without the sanitizer: the engine turns it into a plain error.
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+elif [ "${1:-}" = "--tsan" ]; then
+  build="$root/build-tsan"
+  # Optimised, as a run under ThreadSanitizer is several times slower.
+  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEMTARO_SANITIZE_THREADS=ON -DLEMTARO_WERROR=ON)
+  # The first race ends the test program, which then fails; Qt's own false
+  # reports are suppressed (tests/tsan.supp says why). A failed allocation
+  # comes back as without the sanitizer, as under ASan.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1:suppressions=$root/tests/tsan.supp"
 fi
 
 "$root/tools/install-deps.sh"

@@ -11,14 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/message.h"
+#include "app/usage_error.h"
 
 namespace lemtaro {
-
-/// A mistake on the command line: reported with the usage, exit status 2.
-struct usage_error : failure {
-  using failure::failure;
-};
 
 struct command_line {
   bool help = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -111,16 +112,26 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<void(std
   std::condition_variable finished;
   std::vector<char> done(count, 0);
   std::size_t next = 0, done_count = 0;
+  std::exception_ptr failure;  // the first work item that threw
 
-  auto worker = [&] {
+  auto worker = [&](std::stop_token stop) {
     for (;;) {
       std::size_t index;
       {
         std::lock_guard lock(mutex);
-        if (next == count) return;
+        if (next == count || failure || stop.stop_requested()) return;
         index = next++;
       }
-      work(index);  // reports its own failures: it must not throw
+      try {
+        work(index);
+      } catch (...) {
+        {
+          std::lock_guard lock(mutex);
+          if (!failure) failure = std::current_exception();
+        }
+        finished.notify_one();
+        return;
+      }
       {
         std::lock_guard lock(mutex);
         done[index] = 1;
@@ -129,7 +140,9 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<void(std
       finished.notify_one();
     }
   };
-  // Declared after what the workers share, so it joins them first.
+  // Declared after what the workers share, so that it is gone first: a
+  // std::jthread asks its worker to stop and joins it, however this
+  // function is left (a report that throws included).
   std::vector<std::jthread> helpers;
   for (unsigned j = 0; j < jobs; ++j) {
     try {
@@ -151,14 +164,16 @@ void run_in_order(std::size_t count, unsigned jobs, const std::function<void(std
   std::size_t reported = 0, shown = 0;
   while (reported < count) {
     std::unique_lock lock(mutex);
-    finished.wait(lock, [&] { return done[reported] || done_count != shown; });
+    finished.wait(lock, [&] { return done[reported] || done_count != shown || failure; });
     const std::size_t now_done = done_count;
     std::size_t ready = reported;
     while (ready < count && done[ready]) ++ready;
+    const std::exception_ptr failed = failure;
     lock.unlock();
     if (progress && now_done != shown) progress(now_done);
     shown = now_done;
     for (; reported < ready; ++reported) report(reported);
+    if (failed) std::rethrow_exception(failed);
   }
 }
 

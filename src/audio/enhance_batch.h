@@ -48,7 +48,11 @@ std::optional<std::string> band_beyond_nyquist(const deepen_settings& settings, 
 
 /// Runs work(i) for every i < count on `jobs` threads and calls report(i)
 /// on the caller's thread in order of i, each as soon as it and all before
-/// it are done; progress(done) after each work item finishes.
+/// it are done; progress(done) after each work item finishes. A work item
+/// that throws stops the run: no work starts after it, the items done by
+/// then are reported in order up to the first that is not, and its
+/// exception is rethrown here once every thread has stopped. A report or progress that throws stops
+/// the run as well, the work under way finishing first.
 void run_in_order(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work,
                   const std::function<void(std::size_t)>& report,
                   const std::function<void(std::size_t)>& progress = {});

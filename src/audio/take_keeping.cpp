@@ -23,16 +23,14 @@
 
 #include "audio/band_file.h"
 #include "audio/take_path.h"
+#include "core/message.h"
+#include "core/path_parts.h"
 #include "core/session_log.h"
 
 namespace fs = std::filesystem;
 
 namespace lemtaro {
 namespace {
-
-[[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " \"" + path + "\": " + std::strerror(error));
-}
 
 struct descriptor_closer {
   int fd;
@@ -45,7 +43,7 @@ struct descriptor_closer {
 bool move_without_replacing(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
-  fail("cannot move \"" + from + "\" to", to, errno);
+  throw failure(message_id::cannot_move_file, {from, to, system_reason(errno)});
 }
 
 void make_folder(const std::string& folder) {
@@ -58,23 +56,19 @@ void make_folder(const std::string& folder) {
 /// folder of its own: files moved into a link to a folder would land wherever
 /// the link leads.
 void make_own_folder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot create", folder, errno);
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+    fail_on_file(message_id::cannot_create, folder, errno);
   struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0) fail("cannot create", folder, errno);
+  if (lstat(folder.c_str(), &info) != 0) fail_on_file(message_id::cannot_create, folder, errno);
   if (S_ISLNK(info.st_mode))
     throw std::runtime_error("cannot use the folder \"" + folder + "\": it is a symbolic link");
   if (!S_ISDIR(info.st_mode))
     throw std::runtime_error("cannot use the folder \"" + folder + "\": it is not a folder");
 }
 
-std::string folder_of(const std::string& path) {
-  const fs::path p(path);
-  return p.has_parent_path() ? p.parent_path().string() : ".";
-}
-
 /// The take's file name without its ".wav" ending.
 std::string stem_of(const std::string& path) {
-  std::string name = fs::path(path).filename().string();
+  std::string name = file_name_of(path);
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0)
     name.resize(name.size() - 4);
   return name;
@@ -202,15 +196,6 @@ std::string move_into_recovered(const std::string& file, const std::string& take
   return move_to_free_name(file, recovered, stem_of(take_path) + "_" + file_time_text(when));
 }
 
-bool is_temporary_name(const std::string& name, char before_letters) {
-  // "." + at least one character + ".wav" + before_letters + XXXXXX
-  if (name.size() < 1 + 1 + 4 + 1 + 6 || name[0] != '.') return false;
-  const std::size_t suffix = name.size() - 7;
-  if (name[suffix] != before_letters || name.compare(suffix - 4, 4, ".wav") != 0) return false;
-  return std::all_of(name.begin() + suffix + 1, name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
 }  // namespace
 
 bool repair_wav_lengths(const std::string& path) {
@@ -283,7 +268,8 @@ std::vector<std::string> unreadable_version_names(const std::string& take_folder
 
 void check_room(const std::string& folder, std::uint64_t bytes) {
   struct statvfs info {};
-  if (statvfs(folder.c_str(), &info) != 0) fail("cannot tell the free room in", folder, errno);
+  if (statvfs(folder.c_str(), &info) != 0)
+    fail_on_file(message_id::cannot_tell_free_room, folder, errno);
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
   if (free_bytes >= bytes) return;
   char text[160];
@@ -295,16 +281,12 @@ void check_room(const std::string& folder, std::uint64_t bytes) {
 
 void sync_folder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fail("cannot sync the folder", folder, errno);
+  if (fd < 0) fail_on_file(message_id::cannot_sync_folder, folder, errno);
   const int synced = fsync(fd);
   const int error = errno;
   close(fd);
-  if (synced != 0) fail("cannot sync the folder", folder, error);
+  if (synced != 0) fail_on_file(message_id::cannot_sync_folder, folder, error);
 }
-
-bool is_temporary_take_name(const std::string& name) { return is_temporary_name(name, '.'); }
-
-bool is_temporary_band_name(const std::string& name) { return is_temporary_name(name, '~'); }
 
 recovery_report recover_temporary_takes(const std::string& take_folder) {
   recovery_report report;
@@ -312,7 +294,9 @@ recovery_report recover_temporary_takes(const std::string& take_folder) {
   if (DIR* folder = opendir(take_folder.c_str())) {
     while (const dirent* entry = readdir(folder)) {
       const std::string name = entry->d_name;
-      if (is_temporary_take_name(name) || is_temporary_band_name(name)) names.push_back(name);
+      if (is_temporary_name(name, temporary_kind::growing_take) ||
+          is_temporary_name(name, temporary_kind::whole_file))
+        names.push_back(name);
     }
     closedir(folder);
   } else if (errno != ENOENT) {
@@ -349,10 +333,16 @@ recovery_report recover_temporary_takes(const std::string& take_folder) {
     struct stat opened {};
     if (fstat(fd, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)
       continue;  // replaced meanwhile: the next start looks again
-    // A running program holds a lock on a file it is writing.
+    // A running program holds a lock on a file it is writing
+    // (temporary_file), and renames it to its final name before it lets go:
+    // a file whose lock is taken, or that no longer has this name once the
+    // lock is ours, is no leftover.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat now {};
+    if (lstat(path.c_str(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino)
+      continue;
 
-    const bool band = is_temporary_band_name(name);
+    const bool band = is_temporary_name(name, temporary_kind::whole_file);
     if (band || frames_held(fd) == std::optional<std::uint64_t>(0)) {
       // A band file is made again from its take; an empty take holds nothing.
       if (unlink(path.c_str()) != 0) {

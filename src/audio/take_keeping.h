@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/temporary_file.h"
 #include "audio/wav_file.h"
 
 namespace lemtaro {
@@ -43,15 +44,6 @@ void check_room(const std::string& folder, std::uint64_t bytes);
 /// the folder when the sync fails.
 void sync_folder(const std::string& folder);
 
-/// Whether `name` (a file name, no folder) is a take growing on disk:
-/// "." + a name ending in ".wav" + "." + six letters or digits.
-bool is_temporary_take_name(const std::string& name);
-
-/// Whether `name` is a file being written whole (write_wav; in the take
-/// folder, a band file): "." + a name ending in ".wav" + "~" + six letters or
-/// digits.
-bool is_temporary_band_name(const std::string& name);
-
 /// Sets the lengths in the header of the WAV file at `path` to the frames the
 /// file holds (a file cut short by a crash says fewer, or none), dropping a
 /// last partial frame. False, and the file untouched, when it is not a
@@ -69,15 +61,16 @@ struct recovery_report {
   std::vector<std::string> failures;     // what could not be done, each naming its file
 };
 
-/// Moves every take that a crash left growing in `take_folder` into
+/// Moves every take that a crash left growing in `take_folder` (a temporary
+/// file named as temporary_kind::growing_take names it) into
 /// "<take_folder>/recovered/" as "<name>_<time>.wav", the time being the
 /// file's last change, with its header's lengths repaired. A take without a
 /// single frame, and a band file left part way (made again from its take),
-/// are removed instead. Files still being written by a running program are
-/// left alone, and so is anything so named that is not a regular file: a
-/// link is never followed, written through or moved. A file that cannot be
-/// moved or removed stays where it is, named in the report's failures, and
-/// the others are dealt with all the same.
+/// are removed instead. Files still being written by a running program (it
+/// holds the file's lock, temporary_file) are left alone, and so is anything so named that is not a
+/// regular file: a link is never followed, written through or moved. A file that cannot be moved or
+/// removed stays where it is, named in the report's failures, and the others are dealt with all the
+/// same.
 recovery_report recover_temporary_takes(const std::string& take_folder);
 
 /// Moves `file`, a part of the take meant for `take_path`, into

@@ -56,22 +56,35 @@ bool reaches_full_scale(const sound& take) {
   return false;
 }
 
+level_verdict judge_level(const sound& captured) {
+  const double peak = peak_dbfs(captured);
+  if (reaches_full_scale(captured)) return {level_kind::clipped, peak};
+  if (std::isinf(peak)) return {level_kind::silent, peak};
+  if (peak < QUIET_TAKE_DBFS) return {level_kind::quiet, peak};
+  return {level_kind::fine, peak};
+}
+
+std::string level_text(double peak_dbfs) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", peak_dbfs);
+  return text;
+}
+
 std::string take_level_warning(const std::string& path, const sound& take) {
-  if (reaches_full_scale(take)) {
-    return "warning: " + path +
-           " reaches full scale (clipped); lower the input level or move away from the "
-           "microphone; the take is saved";
-  }
-  const double peak = peak_dbfs(take);
-  if (std::isinf(peak)) {
-    return "warning: " + path +
-           " is completely silent; the microphone may be muted or unplugged; the take is saved";
-  }
-  if (peak < QUIET_TAKE_DBFS) {
-    char level[32];
-    std::snprintf(level, sizeof level, "%.1f", peak);
-    return "warning: " + path + " is very quiet (peak " + level +
-           " dBFS); the microphone may be muted or unplugged; the take is saved";
+  const level_verdict verdict = judge_level(take);
+  switch (verdict.kind) {
+    case level_kind::clipped:
+      return "warning: " + path +
+             " reaches full scale (clipped); lower the input level or move away from the "
+             "microphone; the take is saved";
+    case level_kind::silent:
+      return "warning: " + path +
+             " is completely silent; the microphone may be muted or unplugged; the take is saved";
+    case level_kind::quiet:
+      return "warning: " + path + " is very quiet (peak " + level_text(verdict.peak_dbfs) +
+             " dBFS); the microphone may be muted or unplugged; the take is saved";
+    case level_kind::fine:
+      break;
   }
   return {};
 }

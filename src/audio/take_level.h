@@ -29,8 +29,27 @@ struct chunk_level {
 };
 chunk_level level_of(const sound_chunk& chunk);
 
+/// What a capture's level says of the microphone, worst first.
+enum class level_kind {
+  clipped,  // some sample at full scale (reaches_full_scale)
+  silent,   // every sample zero
+  quiet,    // a peak below QUIET_TAKE_DBFS: likely a muted microphone
+  fine,
+};
+
+struct level_verdict {
+  level_kind kind = level_kind::fine;
+  double peak_dbfs = 0;  // -infinity when silent
+};
+
+/// The verdict on a take or on the microphone test's capture.
+level_verdict judge_level(const sound& captured);
+
 /// The warning, in English, for the take saved at `path`, or an empty text
-/// when its level looks right.
+/// when its level looks right (judge_level).
 std::string take_level_warning(const std::string& path, const sound& take);
+
+/// "-50.1": a peak level for a message, one decimal.
+std::string level_text(double peak_dbfs);
 
 }  // namespace lemtaro

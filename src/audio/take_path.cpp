@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/message.h"
+#include "core/utf8.h"
 
 namespace lemtaro {
 namespace {
@@ -16,25 +17,6 @@ namespace {
 bool is_control(char c) {
   auto u = static_cast<unsigned char>(c);
   return u < 0x20 || u == 0x7f;
-}
-
-/// The code point of the UTF-8 sequence at `text[at]` and its length in
-/// bytes; length 0 when the bytes there are not valid UTF-8.
-std::pair<char32_t, std::size_t> code_point_at(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || at + length > text.size()) return {0, 0};
-  char32_t point = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
-    point = (point << 6) | (byte(at + i) & 0x3F);
-  }
-  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-    return {0, 0};
-  return {point, length};
 }
 
 /// Characters that change how a text is shown without showing themselves:
@@ -60,7 +42,7 @@ std::string shown(const std::string& text) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     if (out.size() >= 40) return out + "...";
-    auto [point, length] = code_point_at(text, at);
+    const auto [point, length] = utf8_character_at(text, at);
     char escaped[16];
     if (length == 0 || is_control(text[at])) {
       std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[at]));
@@ -88,7 +70,7 @@ void check_name_part(const std::string& part, message_id refused) {
   if (part.find("..") != std::string::npos) refuse(message_id::name_has_two_dots);
   for (std::size_t at = 0; at < part.size();) {
     if (is_control(part[at])) refuse(message_id::name_has_control);
-    auto [point, length] = code_point_at(part, at);
+    const auto [point, length] = utf8_character_at(part, at);
     if (length == 0) refuse(message_id::name_is_not_utf8);
     if (is_invisible_control(point)) refuse(message_id::name_has_invisible_control);
     at += length;

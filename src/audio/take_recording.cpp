@@ -1,64 +1,35 @@
 #include "audio/take_recording.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
-#include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
-#include "audio/file_mode.h"
 #include "audio/sound_file_open.h"
+#include "core/message.h"
+#include "core/path_parts.h"
 
 namespace lemtaro {
-namespace {
 
-std::string folder_of(const std::string& path) {
-  const std::filesystem::path p(path);
-  return p.has_parent_path() ? p.parent_path().string() : ".";
-}
-
-}  // namespace
-
-take_recording::take_recording(const take_plan& plan) : plan_(plan) {
-  const std::filesystem::path target(plan.path);
-  temporary_ = folder_of(plan.path) + "/." + target.filename().string() + ".XXXXXX";
-  auto refuse = [&](const std::string& why) {
-    throw std::runtime_error("cannot write \"" + plan_.path + "\": " + why);
-  };
-  fd_ = mkstemp(temporary_.data());
-  if (fd_ < 0) refuse(std::strerror(errno));
-  // mkstemp makes the file private; a take gets the permissions any new file
-  // of this user gets.
-  if (fchmod(fd_, new_file_mode()) != 0 || flock(fd_, LOCK_EX) != 0) {
-    const int error = errno;
-    discard();
-    refuse(std::strerror(error));
-  }
+take_recording::take_recording(const take_plan& plan)
+    : plan_(plan), file_(plan.path, temporary_kind::growing_take) {
   SF_INFO info{};
   info.samplerate = plan.rate;
   info.channels = 1;
   info.format =
       SF_FORMAT_WAV | (plan.type == sample_type::int16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
-  // The descriptor stays ours, for fsync and the lock.
+  // The descriptor stays the temporary file's, for fsync and the lock.
   std::string why;
-  file_ = open_sound_fd(fd_, SFM_WRITE, info, why);
-  if (!file_) {
-    discard();
-    refuse(why);
-  }
+  sound_ = open_sound_fd(file_.fd(), SFM_WRITE, info, why);
+  if (!sound_) throw failure(message_id::cannot_write_file, {plan_.path, why});
 }
 
 take_recording::~take_recording() {
   close_file();
-  if (!committed_ && frames_written_ == 0 && !temporary_.empty()) std::remove(temporary_.c_str());
-  if (fd_ >= 0) close(fd_);
+  // Frames that reached the disk stay for the next start to recover.
+  if (frames_written_ > 0) file_.keep();
 }
 
 void take_recording::fail(const std::string& why) {
@@ -87,14 +58,14 @@ void take_recording::append(const sound_chunk& chunk, bool dropped_before,
       [&](const auto& s) -> sf_count_t {
         using sample = std::remove_const_t<typename std::decay_t<decltype(s)>::element_type>;
         if constexpr (std::is_same_v<sample, std::int16_t>) {
-          return sf_write_short(file_, s.data(), static_cast<sf_count_t>(s.size()));
+          return sf_write_short(sound_, s.data(), static_cast<sf_count_t>(s.size()));
         } else {
-          return sf_write_float(file_, s.data(), static_cast<sf_count_t>(s.size()));
+          return sf_write_float(sound_, s.data(), static_cast<sf_count_t>(s.size()));
         }
       },
       chunk);
   if (written != static_cast<sf_count_t>(frames)) {
-    fail(std::string("short write: ") + sf_strerror(file_));
+    fail(std::string("short write: ") + sf_strerror(sound_));
     return;
   }
   frames_written_ += frames;
@@ -104,15 +75,15 @@ void take_recording::append(const sound_chunk& chunk, bool dropped_before,
     // them at every chunk costs more than the rest of the write): a file cut
     // short between two syncs holds a few frames more than its header says,
     // which the recovery at start-up counts back in.
-    sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    if (fsync(fd_) != 0) {
+    sf_command(sound_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    if (fsync(file_.fd()) != 0) {
       fail(std::strerror(errno));
       return;
     }
     if (!folder_synced_) {
       // Once, so that the temporary file's name itself survives a crash.
       try {
-        sync_folder(folder_of(temporary_));
+        sync_folder(folder_of(file_.path()));
         folder_synced_ = true;
       } catch (const std::exception& failure) {
         fail(failure.what());
@@ -122,9 +93,9 @@ void take_recording::append(const sound_chunk& chunk, bool dropped_before,
 }
 
 void take_recording::close_file() {
-  if (file_) {
-    sf_close(file_);
-    file_ = nullptr;
+  if (sound_) {
+    sf_close(sound_);
+    sound_ = nullptr;
   }
 }
 
@@ -135,29 +106,21 @@ std::vector<moved_file> take_recording::commit(std::size_t frames) {
                              "\": " + std::to_string(frames_written_) + " of " +
                              std::to_string(frames) + " frames reached the file");
   }
-  auto refuse = [&](const std::string& why) {
-    throw std::runtime_error("cannot write \"" + plan_.path + "\": " + why);
-  };
-  sf_write_sync(file_);
-  if (sf_error(file_) != SF_ERR_NO_ERROR) refuse(sf_strerror(file_));
+  sf_write_sync(sound_);
+  if (sf_error(sound_) != SF_ERR_NO_ERROR)
+    throw failure(message_id::cannot_write_file, {plan_.path, sf_strerror(sound_)});
   close_file();
-  if (fsync(fd_) != 0) refuse(std::strerror(errno));
+  file_.sync();
   // A file that reaches the take's name between moving the earlier take
   // aside and the rename is moved aside in turn, never replaced.
   std::vector<moved_file> kept;
   for (int attempt = 1;; ++attempt) {
     for (moved_file& moved : keep_earlier_version(plan_.path)) kept.push_back(std::move(moved));
     kept_earlier_ = !kept.empty();
-    if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, plan_.path.c_str(), RENAME_NOREPLACE) ==
-        0)
-      break;
-    // A file system that cannot refuse to replace gets a plain rename.
-    if (errno == EINVAL && std::rename(temporary_.c_str(), plan_.path.c_str()) == 0) break;
-    if (errno != EEXIST || attempt == 3) refuse(std::strerror(errno));
+    // The lock goes once the file has its name.
+    if (file_.rename_to_free_target()) break;
+    if (attempt == 3) fail_on_file(message_id::cannot_write_file, plan_.path, EEXIST);
   }
-  committed_ = true;
-  close(fd_);  // releases the lock, now that the file has its name
-  fd_ = -1;
   return kept;
 }
 
@@ -172,12 +135,10 @@ std::string take_recording::keep_partial() {
     return {};
   }
   close_file();  // brings the header's lengths up to date
-  if (fsync(fd_) != 0) fail(std::strerror(errno));
+  if (fsync(file_.fd()) != 0) fail(std::strerror(errno));
   const std::string kept =
-      move_to_recovered(temporary_, plan_.path, std::chrono::system_clock::now());
-  temporary_.clear();
-  close(fd_);
-  fd_ = -1;
+      move_to_recovered(file_.path(), plan_.path, std::chrono::system_clock::now());
+  file_.keep();
   sync_folder(folder_of(kept));
   sync_folder(folder_of(plan_.path));
   return kept;
@@ -185,10 +146,7 @@ std::string take_recording::keep_partial() {
 
 void take_recording::discard() {
   close_file();
-  if (!temporary_.empty() && !committed_) std::remove(temporary_.c_str());
-  temporary_.clear();
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  file_.remove();
 }
 
 }  // namespace lemtaro

@@ -12,6 +12,7 @@
 #include "audio/audio_device.h"
 #include "audio/take_file.h"
 #include "audio/take_keeping.h"
+#include "audio/temporary_file.h"
 
 struct sf_private_tag;
 
@@ -24,10 +25,11 @@ class take_recording {
   /// How often the growing file is synced to disk while it is captured.
   static constexpr std::chrono::milliseconds SYNC_EVERY{500};
 
-  /// Creates the temporary file "." + name + ".XXXXXX" beside plan.path, with
-  /// the WAV header of plan's rate and type, and locks it, so that another
-  /// run of the program in the same folder does not take it for a crash's
-  /// leftover. Throws naming the take when the file cannot be made.
+  /// Creates the temporary file of the growing take beside plan.path
+  /// (temporary_file, locked so that another run of the program in the same
+  /// folder does not take it for a crash's leftover) with the WAV header of
+  /// plan's rate and type. Throws naming the take when the file cannot be
+  /// made.
   explicit take_recording(const take_plan& plan);
   /// Removes the temporary file unless it was committed or holds frames
   /// (which the next start recovers).
@@ -49,7 +51,7 @@ class take_recording {
   std::size_t frames_lost_estimate() const { return frames_lost_; }
   /// Why a chunk could not be written; empty while every write worked.
   const std::string& write_failure() const { return failure_; }
-  const std::string& temporary_path() const { return temporary_; }
+  const std::string& temporary_path() const { return file_.path(); }
 
   /// Finishes the file, which must hold `frames` frames, and syncs it, moves
   /// an earlier take at the path aside (keep_earlier_version) and renames the
@@ -77,12 +79,11 @@ class take_recording {
   void close_file();
 
   take_plan plan_;
-  std::string temporary_;
-  int fd_ = -1;
-  sf_private_tag* file_ = nullptr;
+  temporary_file file_;
+  sf_private_tag* sound_ = nullptr;
   std::size_t frames_written_ = 0, gaps_ = 0, frames_lost_ = 0;
   std::string failure_;
-  bool committed_ = false, folder_synced_ = false, kept_earlier_ = false;
+  bool folder_synced_ = false, kept_earlier_ = false;
   clock::time_point started_{}, last_sync_{};
 };
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,20 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 
-#include "audio/file_mode.h"
 #include "audio/sound_file_open.h"
+#include "audio/temporary_file.h"
+#include "core/message.h"
 
 namespace lemtaro {
 namespace {
-
-[[noreturn]] void fail(const std::string& what, const std::string& path, const std::string& why) {
-  throw std::runtime_error(what + " \"" + path + "\": " + why);
-}
 
 /// Owns an open SNDFILE and closes it, then the descriptor it reads, if any.
 struct sndfile_closer {
@@ -37,67 +32,35 @@ struct sndfile_closer {
   }
 };
 
-/// A temporary file beside `path`, removed unless committed by renaming it
-/// over `path`.
-struct temp_beside {
-  explicit temp_beside(const std::string& path) : target(path) {
-    std::filesystem::path p(path);
-    std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
-    // "~", not ".", before the random letters: a leftover of a killed write
-    // is no take (it is made again from what it was made of), and the
-    // recovery at start-up removes it instead of keeping it as one. The lock
-    // tells it a write still running.
-    name = (dir / ("." + p.filename().string() + "~XXXXXX")).string();
-    fd = mkstemp(name.data());
-    if (fd < 0) fail("cannot write", path, std::strerror(errno));
-    // mkstemp makes the file private; a take gets the permissions any new
-    // file of this user gets.
-    if (fchmod(fd, new_file_mode()) != 0 || flock(fd, LOCK_EX) != 0)
-      fail("cannot write", path, std::strerror(errno));
-  }
-  ~temp_beside() {
-    if (fd >= 0) close(fd);
-    if (!committed) std::remove(name.c_str());
-  }
-  void commit() {
-    if (fsync(fd) != 0) fail("cannot write", target, std::strerror(errno));
-    // Renamed while still locked, so that it is never taken for a leftover.
-    if (std::rename(name.c_str(), target.c_str()) != 0) {
-      fail("cannot write", target, std::strerror(errno));
-    }
-    committed = true;
-    close(fd);
-    fd = -1;
-  }
-  std::string target, name;
-  int fd = -1;
-  bool committed = false;
-};
-
 template <typename Write>
 void write_atomically(const std::string& path, int rate, int format, const std::string& comment,
                       Write write_frames) {
-  temp_beside temp(path);
+  // Written whole under a temporary name and then renamed over `path`, so
+  // that a failed write leaves any earlier file intact.
+  temporary_file temp(path, temporary_kind::whole_file);
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | format;
   {
     std::string why;
-    sndfile_closer out{open_sound_fd(temp.fd, SFM_WRITE, info, why)};
-    if (!out.file) fail("cannot write", path, why);
+    sndfile_closer out{open_sound_fd(temp.fd(), SFM_WRITE, info, why)};
+    if (!out.file) throw failure(message_id::cannot_write_file, {path, why});
     if (!comment.empty() && sf_set_string(out.file, SF_STR_COMMENT, comment.c_str()) != 0)
-      fail("cannot write", path, sf_strerror(out.file));
+      throw failure(message_id::cannot_write_file, {path, sf_strerror(out.file)});
     write_frames(out.file);
     sf_write_sync(out.file);
-    if (sf_error(out.file) != SF_ERR_NO_ERROR) fail("cannot write", path, sf_strerror(out.file));
+    if (sf_error(out.file) != SF_ERR_NO_ERROR)
+      throw failure(message_id::cannot_write_file, {path, sf_strerror(out.file)});
   }
-  temp.commit();
+  temp.sync();
+  temp.rename_over_target();
 }
 
 void check_written(SNDFILE* file, sf_count_t written, std::size_t wanted, const std::string& path) {
   if (written != static_cast<sf_count_t>(wanted)) {
-    fail("cannot write", path, std::string("short write: ") + sf_strerror(file));
+    throw failure(message_id::cannot_write_file,
+                  {path, std::string("short write: ") + sf_strerror(file)});
   }
 }
 
@@ -126,10 +89,10 @@ int open_regular_file(const std::string& path, int extra_flags, std::string& why
 void open_for_reading(const std::string& path, SF_INFO& info, sndfile_closer& in) {
   std::string why;
   in.fd = open_regular_file(path, 0, why);
-  if (in.fd < 0) fail("cannot read", path, why);
+  if (in.fd < 0) throw failure(message_id::cannot_read_file, {path, why});
   in.file = open_sound_fd(in.fd, SFM_READ, info, why);
-  if (!in.file) fail("cannot read", path, why);
-  if (info.channels < 1) fail("cannot read", path, "no channels");
+  if (!in.file) throw failure(message_id::cannot_read_file, {path, why});
+  if (info.channels < 1) throw failure(message_id::cannot_read_file, {path, "no channels"});
 }
 
 /// Opens `path` for reading and gives its first channel, frame by frame,
@@ -144,7 +107,7 @@ std::vector<T> read_first_channel(const std::string& path, int& rate, Read read_
   sf_count_t got =
       read_items(in.file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()));
   if (got < 0 || sf_error(in.file) != SF_ERR_NO_ERROR)
-    fail("cannot read", path, sf_strerror(in.file));
+    throw failure(message_id::cannot_read_file, {path, sf_strerror(in.file)});
   interleaved.resize(static_cast<std::size_t>(got));
   if (info.channels == 1) return interleaved;
   std::vector<T> first;
@@ -202,7 +165,8 @@ void write_wav_pcm16(const std::string& path, std::span<const double> samples, i
                      const std::string& comment) {
   std::vector<std::int16_t> ints(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (!std::isfinite(samples[i])) fail("cannot write", path, "a sample is not a finite number");
+    if (!std::isfinite(samples[i]))
+      throw failure(message_id::cannot_write_file, {path, "a sample is not a finite number"});
     // Rounded as Praat saves 16-bit samples: half a step away from zero.
     double scaled = std::round(samples[i] * 32768.0);
     ints[i] = static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));

@@ -1,6 +1,6 @@
 // WAV files: takes and band files written and read through libsndfile. Only
-// this layer includes sndfile.h. Every failure is a std::runtime_error whose
-// text names the file and gives libsndfile's reason.
+// this layer includes sndfile.h. Every failure is a failure (core/message.h)
+// that names the file and gives libsndfile's reason.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,11 @@ struct sound {
 
 /// Writes a mono WAV file holding exactly `s`'s samples at its rate: 16-bit
 /// PCM (format tag 1) for integer samples, 32-bit float (format tag 3) for
-/// float samples. The file is written whole to a temporary file beside `path`,
-/// "." + its name + "~" + six letters or digits, locked while it is written,
-/// and then renamed over it, so a failed write leaves any earlier file intact.
-/// (A take growing on disk ends in "." + six letters instead: what a kill
-/// leaves of each is told apart by that.) A `comment` that is not empty is
-/// kept in the file's INFO list (ICMT).
+/// float samples. The file is written whole to a temporary file beside `path`
+/// (temporary_file, temporary_kind::whole_file: locked while it is written,
+/// so that the recovery at start-up leaves it alone) and then renamed over
+/// it, so a failed write leaves any earlier file intact. A `comment` that is
+/// not empty is kept in the file's INFO list (ICMT).
 void write_wav(const std::string& path, const sound& s, const std::string& comment = {});
 
 /// Writes `samples` (reals, full scale 1.0) as a mono 16-bit PCM WAV file at

@@ -131,4 +131,8 @@ message system_reason(const std::error_code& error) {
   return message(error.message());
 }
 
+void fail_on_file(message_id id, const std::string& path, int error) {
+  throw failure(id, {path, system_reason(error)});
+}
+
 }  // namespace lemtaro

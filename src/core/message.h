@@ -111,4 +111,8 @@ message system_reason(int error);
 /// words otherwise.
 message system_reason(const std::error_code& error);
 
+/// Throws failure(id, {path, system_reason(error)}), for a message that
+/// names a file and then the system's reason ("cannot write \"%1\": %2").
+[[noreturn]] void fail_on_file(message_id id, const std::string& path, int error);
+
 }  // namespace lemtaro

@@ -42,6 +42,13 @@ LEMTARO_MESSAGE(file_kind_named_pipe, QT_TRANSLATE_NOOP("lemtaro", "a named pipe
 LEMTARO_MESSAGE(file_kind_device, QT_TRANSLATE_NOOP("lemtaro", "a device"))
 LEMTARO_MESSAGE(file_kind_socket, QT_TRANSLATE_NOOP("lemtaro", "a socket"))
 LEMTARO_MESSAGE(file_kind_special, QT_TRANSLATE_NOOP("lemtaro", "a special file"))
+LEMTARO_MESSAGE(cannot_write_file, QT_TRANSLATE_NOOP("lemtaro", "cannot write \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_create, QT_TRANSLATE_NOOP("lemtaro", "cannot create \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_move_file, QT_TRANSLATE_NOOP("lemtaro", "cannot move \"%1\" to \"%2\": %3"))
+LEMTARO_MESSAGE(cannot_sync_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot sync the folder \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_tell_free_room,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot tell the free room in \"%1\": %2"))
 
 // The command line.
 LEMTARO_MESSAGE(seed_not_a_number,
@@ -54,8 +61,6 @@ LEMTARO_MESSAGE(one_folder_only,
 LEMTARO_MESSAGE(unknown_option, QT_TRANSLATE_NOOP("lemtaro", "unknown option %1"))
 
 // Sample types.
-LEMTARO_MESSAGE(unknown_sample_type,
-                QT_TRANSLATE_NOOP("lemtaro", "unknown sample type \"%1\" (use int16 or float32)"))
 
 // Audio devices.
 LEMTARO_MESSAGE(cannot_start_audio,
@@ -205,6 +210,12 @@ LEMTARO_MESSAGE(
     QT_TRANSLATE_NOOP("lemtaro",
                       "the memory ran out while enhancing the take of %1 s at %2 Hz (it "
                       "needs about %3 MB)"))
+
+// The session log being written.
+LEMTARO_MESSAGE(cannot_create_session_log,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot create the session log \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_write_session_log,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot write the session log \"%1\": %2"))
 
 // Session logs read back, and continuing an interrupted run.
 LEMTARO_MESSAGE(session_log_too_large,

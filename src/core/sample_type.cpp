@@ -7,7 +7,7 @@ namespace lemtaro {
 sample_type parse_sample_type(const std::string& name) {
   if (name == "int16") return sample_type::int16;
   if (name == "float32") return sample_type::float32;
-  throw failure(message_id::unknown_sample_type, {name});
+  throw failure(message_id::sample_type_unknown, {name});
 }
 
 const char* sample_type_name(sample_type type) {

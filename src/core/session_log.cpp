@@ -28,10 +28,6 @@ std::string formatted(const std::tm& local, const char* format) {
   return std::string(text, n);
 }
 
-[[noreturn]] void fail(message_id what, const std::string& path, int error) {
-  throw failure(what, {path, system_reason(error)});
-}
-
 }  // namespace
 
 std::string local_time_text(std::chrono::system_clock::time_point when) {
@@ -79,7 +75,7 @@ void session_log::open_new_file(std::chrono::system_clock::time_point started) {
     path = stem + (attempt == 1 ? "" : "_" + std::to_string(attempt)) + ".csv";
     if (path == path_) continue;  // a lost log's name is not given again
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) fail(message_id::cannot_create_log, path, errno);
+    if (fd < 0 && errno != EEXIST) fail_on_file(message_id::cannot_create_session_log, path, errno);
   }
   if (fd_ >= 0) close(fd_);
   fd_ = fd;
@@ -171,14 +167,14 @@ void session_log::append_line(const std::string& line) {
   const std::string bytes = line + "\n";
   // One write() of the whole line: with O_APPEND it lands in one piece.
   const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-  if (written < 0) fail(message_id::cannot_write_log, path_, errno);
+  if (written < 0) fail_on_file(message_id::cannot_write_session_log, path_, errno);
   if (static_cast<std::size_t>(written) != bytes.size()) {
     // A partial line would spoil the next one: cut it off again.
     struct stat info {};
     if (fstat(fd_, &info) == 0) (void)ftruncate(fd_, info.st_size - written);
-    fail(message_id::cannot_write_log, path_, ENOSPC);
+    fail_on_file(message_id::cannot_write_session_log, path_, ENOSPC);
   }
-  if (fdatasync(fd_) != 0) fail(message_id::cannot_write_log, path_, errno);
+  if (fdatasync(fd_) != 0) fail_on_file(message_id::cannot_write_session_log, path_, errno);
 }
 
 }  // namespace lemtaro

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/regular_file.h"
+#include "core/utf8.h"
 
 namespace lemtaro {
 
@@ -26,44 +27,6 @@ namespace {
 
 [[noreturn]] void fail_at(const std::string& source, int line, const std::string& reason) {
   throw std::runtime_error(source + ", line " + std::to_string(line) + ": " + reason);
-}
-
-// ---- UTF-8 -------------------------------------------------------------------
-
-/// Offset of the first byte that breaks UTF-8 (overlong forms, surrogates and
-/// code points past U+10FFFF included), or npos when the text is valid.
-std::size_t first_non_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = bytes[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return i;
-    }
-    if (i + length > text.size()) return i;
-    if (bytes[i + 1] < low || bytes[i + 1] > high) return i;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return i;
-    }
-    i += length;
-  }
-  return std::string_view::npos;
 }
 
 /// Line number (from 1) of the byte at `offset`; a line ends at LF, CR LF or a

@@ -1,4 +1,4 @@
-// The level warning after a take is saved.
+// The verdict on a capture's level, and the warning after a take is saved.
 #include "audio/take_level.h"
 
 #include <gtest/gtest.h>
@@ -22,35 +22,50 @@ TEST(TakeLevelTest, PeakRelativeToFullScale) {
 struct level_case {
   const char* what;
   sound take;
-  std::string warning;  // "" for none, else a piece the warning holds
+  level_kind kind;
+  std::string peak;  // level_text of the verdict's peak
 };
 
-TEST(TakeLevelTest, WarnsAboutQuietAndClippedTakesOnly) {
+TEST(TakeLevelTest, JudgesQuietSilentAndClippedCapturesWorstFirst) {
   // -50 dBFS is 103.6 steps of 16 bits.
   const level_case cases[] = {
-      {"speech level", ints({0, 9000, -12000}), ""},
-      {"just above -50 dBFS", ints({0, 104, -20}), ""},
-      {"just below -50 dBFS", ints({0, 103, -20}), "is very quiet (peak -50.1 dBFS)"},
-      {"very quiet", ints({3, -2, 1}), "is very quiet (peak -80.8 dBFS)"},
-      {"silent", ints({0, 0, 0}), "is completely silent"},
-      {"clipped high", ints({0, 32767, 100}), "reaches full scale (clipped)"},
-      {"clipped low", ints({0, -32768, 100}), "reaches full scale (clipped)"},
-      {"one step short of full scale", ints({32766, -32767}), ""},
-      {"float at speech level", floats({0.3f, -0.5f}), ""},
-      {"float quiet", floats({0.001f, -0.002f}), "is very quiet (peak -54.0 dBFS)"},
-      {"float at full scale", floats({0.2f, -1.0f}), "reaches full scale (clipped)"},
-      {"float beyond full scale", floats({1.5f}), "reaches full scale (clipped)"},
+      {"speech level", ints({0, 9000, -12000}), level_kind::fine, "-8.7"},
+      {"just above -50 dBFS", ints({0, 104, -20}), level_kind::fine, "-50.0"},
+      {"just below -50 dBFS", ints({0, 103, -20}), level_kind::quiet, "-50.1"},
+      {"very quiet", ints({3, -2, 1}), level_kind::quiet, "-80.8"},
+      {"silent", ints({0, 0, 0}), level_kind::silent, "-inf"},
+      {"no samples", ints({}), level_kind::silent, "-inf"},
+      {"clipped high", ints({0, 32767, 100}), level_kind::clipped, "-0.0"},
+      {"clipped low", ints({0, -32768, 100}), level_kind::clipped, "0.0"},
+      {"one step short of full scale", ints({32766, -32767}), level_kind::fine, "-0.0"},
+      {"float at speech level", floats({0.3f, -0.5f}), level_kind::fine, "-6.0"},
+      {"float quiet", floats({0.001f, -0.002f}), level_kind::quiet, "-54.0"},
+      {"float at full scale", floats({0.2f, -1.0f}), level_kind::clipped, "0.0"},
+      {"float beyond full scale", floats({1.5f}), level_kind::clipped, "3.5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string warning = take_level_warning("wav/0_L_0.wav", c.take);
-    if (c.warning.empty()) {
+    const level_verdict verdict = judge_level(c.take);
+    EXPECT_EQ(verdict.kind, c.kind);
+    EXPECT_EQ(level_text(verdict.peak_dbfs), c.peak);
+  }
+}
+
+TEST(TakeLevelTest, WarnsAboutQuietSilentAndClippedTakesNamingTheTake) {
+  const std::pair<sound, std::string> cases[] = {
+      {ints({0, 9000, -12000}), ""},
+      {ints({3, -2, 1}), "is very quiet (peak -80.8 dBFS)"},
+      {ints({0, 0, 0}), "is completely silent"},
+      {floats({1.5f}), "reaches full scale (clipped)"},
+  };
+  for (const auto& [take, piece] : cases) {
+    const std::string warning = take_level_warning("wav/0_L_0.wav", take);
+    if (piece.empty()) {
       EXPECT_EQ(warning, "");
-    } else {
-      EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
-      EXPECT_NE(warning.find("wav/0_L_0.wav"), std::string::npos) << warning;
-      EXPECT_NE(warning.find("the take is saved"), std::string::npos) << warning;
+      continue;
     }
+    EXPECT_NE(warning.find("wav/0_L_0.wav " + piece), std::string::npos) << warning;
+    EXPECT_NE(warning.find("the take is saved"), std::string::npos) << warning;
   }
 }
 

@@ -40,7 +40,8 @@ take_plan plan_in(const fs::path& dir, sample_type type = sample_type::int16) {
 std::vector<fs::path> temporaries_in(const fs::path& folder) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (is_temporary_take_name(entry.path().filename().string())) found.push_back(entry.path());
+    if (is_temporary_name(entry.path().filename().string(), temporary_kind::growing_take))
+      found.push_back(entry.path());
   }
   return found;
 }
@@ -165,7 +166,7 @@ TEST(TakeRecording, AKillDuringCaptureLeavesATakeTheNextStartRecovers) {
   temp_dir dir;
   // Six seconds of sound at the pace of a microphone; the capture wants 10 s.
   const auto said = testing::test_signal_int16(6 * RATE, RATE);
-  testing::slow_audio audio(raw_bytes(said), RATE, std::chrono::milliseconds(500));
+  testing::slow_audio audio(raw_bytes(said), RATE, std::chrono::milliseconds(500), false);
   const take_plan plan{(dir.path / "wav" / "S1_L_3.wav").string(), sample_type::int16, RATE,
                        static_cast<std::size_t>(10 * RATE)};
   fs::create_directories(dir.path / "wav");
@@ -180,6 +181,7 @@ TEST(TakeRecording, AKillDuringCaptureLeavesATakeTheNextStartRecovers) {
     capture_sound(request);
     _exit(0);
   }
+  audio.start();
   // Killed once two seconds have reached the file.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::vector<fs::path> growing;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/regular_file.h"
 #include "support/fake_audio.h"
 
 namespace lemtaro::testing {
@@ -25,13 +26,29 @@ namespace lemtaro::testing {
 /// file device reads from and writes to named pipes, fed and drained slowly
 /// by threads, so capture and playback take a while as with real devices.
 struct slow_audio {
-  slow_audio(std::string said_bytes, std::size_t chunk_bytes, std::chrono::milliseconds pause)
-      : audio(), said(std::move(said_bytes)) {
+  /// Makes the pipes and, unless `start_now` is false (start() then), the
+  /// threads: a test that forks a capturing child starts them afterwards,
+  /// so that it never forks a process with threads.
+  slow_audio(std::string said_bytes, std::size_t chunk_bytes, std::chrono::milliseconds pause,
+             bool start_now = true)
+      : audio(), said(std::move(said_bytes)), chunk_bytes(chunk_bytes), pause(pause) {
     std::signal(SIGPIPE, SIG_IGN);
     std::filesystem::remove(audio.said);
     mkfifo(audio.said.c_str(), 0600);
     mkfifo(audio.played.c_str(), 0600);
-    microphone = std::thread([this, chunk_bytes, pause] {
+    if (start_now) start();
+  }
+  ~slow_audio() {
+    stop = true;
+    // Lets the microphone thread out of its open() should nothing have read;
+    // closed once the threads, declared after it, are joined.
+    unblock = file_descriptor(open(audio.said.c_str(), O_RDONLY | O_NONBLOCK));
+  }
+  slow_audio(const slow_audio&) = delete;
+  slow_audio& operator=(const slow_audio&) = delete;
+
+  void start() {
+    microphone = std::jthread([this] {
       // ALSA opens the microphone once to probe it and closes it unread, then
       // opens it again to record: a write in between finds no reader. Wait
       // for the next reader (keeping the pipe open) and go on.
@@ -50,7 +67,7 @@ struct slow_audio {
       }
       if (fd >= 0) close(fd);
     });
-    loudspeaker = std::thread([this, chunk_bytes, pause] {
+    loudspeaker = std::jthread([this] {
       int fd = open(audio.played.c_str(), O_RDONLY | O_NONBLOCK);
       fcntl(fd, F_SETPIPE_SZ, 4096);  // the player waits for us, not for the pipe
       std::string buffer(chunk_bytes, '\0');
@@ -62,18 +79,14 @@ struct slow_audio {
       close(fd);
     });
   }
-  ~slow_audio() {
-    stop = true;
-    // Lets the microphone thread out of its open() should nothing have read.
-    int unblock = open(audio.said.c_str(), O_RDONLY | O_NONBLOCK);
-    microphone.join();
-    if (unblock >= 0) close(unblock);
-    loudspeaker.join();
-  }
+
   fake_audio audio;
   std::string said, played;
+  std::size_t chunk_bytes;
+  std::chrono::milliseconds pause;
   std::atomic<bool> stop{false};
-  std::thread microphone, loudspeaker;
+  file_descriptor unblock;
+  std::jthread microphone, loudspeaker;
 };
 
 }  // namespace lemtaro::testing

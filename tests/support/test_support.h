@@ -22,6 +22,10 @@ struct temp_dir {
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
 
+/// Whether some process holds a lock (flock) on the file at `path`: the
+/// test takes a shared one for a moment to find out.
+bool is_locked(const std::filesystem::path& path);
+
 struct process_result {
   int exit_status = -1;    // -1 when the process did not exit normally
   int end_signal = 0;      // the signal that ended it, if one did

@@ -176,7 +176,7 @@ TEST_F(Messages, TheLibrarysMessagesReachTheExaminerInChinese) {
        "輸入裝置「USB Mic」無法以 44100 Hz、float32 錄音；它能用的是 int16：16000, 48000 Hz；"
        "float32：無"},
       {"sample type", [](const auto&) { return failure_of([] { parse_sample_type("int8"); }); },
-       "不認得的樣本格式「int8」（請用 int16 或 float32）"},
+       "樣本格式「int8」不是 int16 也不是 float32"},
       {"memory refusal",
        [](const auto&) {
          return enhance::refusal_for_take(2100u << 20, 512u << 20, 600, 48000).value_or("");

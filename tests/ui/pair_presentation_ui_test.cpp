@@ -2,6 +2,7 @@
 // the words and pictures it shows, and what each failure leaves behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <random>
 #include <set>
 #include <stdexcept>
-#include <thread>
 
 #include "core/cell.h"
 #include "session/list_loading.h"
@@ -318,12 +318,37 @@ QRgb shown_colour(main_window& ui, take_side side) {
   return shown.pixel(shown.width() * 3 / 4, shown.height() / 2);
 }
 
-/// Lets the kit's files age past the moment in which a change could go
-/// unseen, then decodes the next pair ahead again and waits for it.
-int decode_ahead_once_settled(run& state, main_window& ui) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+/// Puts a way of reading pictures in place for the test's lifetime.
+struct reading_in_place {
+  explicit reading_in_place(picture_reading reading)
+      : saved(std::exchange(picture_reading_in_use(), std::move(reading))) {}
+  ~reading_in_place() { picture_reading_in_use() = saved; }
+  picture_reading saved;
+};
+
+/// Decodes the next pair ahead again, the clock of file times stopped at
+/// `now_ns`, and waits for it.
+int decode_ahead_at(std::int64_t now_ns, run& state, main_window& ui) {
+  picture_reading at_that_time = picture_reading_in_use();
+  at_that_time.wall_clock_ns = [now_ns] { return now_ns; };
+  const reading_in_place clock_stopped(std::move(at_that_time));
   decode_next_pair_ahead(state, ui);
   return wait_for_pictures_ahead(ui);
+}
+
+/// Decodes the next pair ahead again as a second from now, when the kit's
+/// files have aged past the moment in which a change could go unseen, and
+/// waits for it.
+int decode_ahead_once_settled(run& state, main_window& ui) {
+  return decode_ahead_at(system_wall_clock_ns() + 1'000'000'000, state, ui);
+}
+
+/// The last change of the file at `path` (its inode's), in nanoseconds since
+/// 1970.
+std::int64_t change_time_ns(const std::filesystem::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path.string());
+  return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
 }
 
 struct picture_change {
@@ -402,13 +427,18 @@ TEST_F(NextPress, DecodingAheadLeavesTheDrawOrderAsTheSeedGivesIt) {
   EXPECT_EQ(decode_ahead_once_settled(state(), ui()), 0) << "nothing after the last pair";
 }
 
-TEST_F(NextPress, APictureWrittenJustBeforeItWouldBeDecodedAheadIsLeftToThePress) {
+TEST_F(NextPress, APictureWrittenWithinATenthOfASecondBeforeItWouldBeDecodedAheadIsLeftToThePress) {
   start(HEADER + "1,a.png,貓,b.png,帽\n1,a.png,貓,b.png,帽\n", {});
   write_picture(dir.path / "pic" / "a.png", 60, 40, QColor(255, 0, 0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   write_picture(dir.path / "pic" / "b.png", 60, 40, QColor(0, 255, 0));
-  decode_next_pair_ahead(state(), ui());
-  EXPECT_EQ(wait_for_pictures_ahead(ui()), 1);
+  // File times advance in coarse ticks, and a change's time is never set
+  // back (utimensat sets the change time to now): the clock is moved instead.
+  const std::int64_t a_written = change_time_ns(dir.path / "pic" / "a.png");
+  const std::int64_t b_written = change_time_ns(dir.path / "pic" / "b.png");
+  const std::int64_t first = std::min(a_written, b_written), last = std::max(a_written, b_written);
+  EXPECT_EQ(decode_ahead_at(last + 100'000'001, state(), ui()), 2) << "once both are older";
+  EXPECT_EQ(decode_ahead_at(first + 100'000'000, state(), ui()), 0) << "a tenth of a second on";
+  EXPECT_EQ(decode_ahead_at(first, state(), ui()), 0) << "at once";
   press();
   EXPECT_TRUE(near_colour(shown_colour(ui(), take_side::left), QColor(255, 0, 0)));
   EXPECT_TRUE(near_colour(shown_colour(ui(), take_side::right), QColor(0, 255, 0)));
@@ -691,14 +721,6 @@ TEST_F(NextPress, APictureThatIsNoRegularFileShowsThePlaceholderAtOnceAndQuittin
   picture_pipe.stop_watching();
   EXPECT_EQ(picture_pipe.readers_found, 0) << "the picture was opened, and the window waited on it";
 }
-
-/// Puts a way of reading pictures in place for the test's lifetime.
-struct reading_in_place {
-  explicit reading_in_place(picture_reading reading)
-      : saved(std::exchange(picture_reading_in_use(), std::move(reading))) {}
-  ~reading_in_place() { picture_reading_in_use() = saved; }
-  picture_reading saved;
-};
 
 /// An open without the check of the file's type, which waits on a named pipe
 /// until someone writes to it: a network share that stopped answering.

@@ -1,24 +1,15 @@
-// The portable loops by name, so that the AVX2 build finishes the few
-// samples that do not fill a vector with them.
+// The link between the file built for AVX2 and the rest of the engine. The
+// AVX2 loops compute the samples left over after their last full vector
+// themselves, with the same fused operations and SLEEF functions as their
+// vector lanes, never with the portable loops: a sample's value must not
+// depend on where a block of work starts, so that the result is the same
+// however the work is shared among threads.
 #pragma once
-
-#include <cstddef>
 
 namespace lemtaro::enhance {
 
-void halve_rate_portable(const double* odd_taps, std::size_t taps, const double* in, double* out,
-                         std::size_t count);
-void double_rate_portable(const double* odd_taps, std::size_t taps, const double* in, double* out,
-                          std::size_t count);
-void shift_up_portable(const double* z_re, const double* z_im, double* out, std::size_t count,
-                       double base_re, double base_im, const double* step_re,
-                       const double* step_im);
-void log_intensity_portable(const double* band, double* out, std::size_t count);
-void add_deepened_portable(const double* band, const double* log_power, double ceiling,
-                           double minus, double* sum, std::size_t count);
-
-/// The AVX2 set; defined in the file built for AVX2, called only where the
-/// processor has it.
+/// The AVX2 set; defined in the file built for AVX2, and called only where
+/// the processor has AVX2 and FMA (avx2_kernels).
 struct vector_kernels;
 const vector_kernels& avx2_kernel_set();
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "audio/enhance/vector_kernels.h"
-#include "audio/enhance/vector_kernels_parts.h"
 
 namespace lemtaro::enhance {
+namespace {
 
 void halve_rate_portable(const double* odd_taps, std::size_t taps, const double* in, double* out,
                          std::size_t count) {
@@ -56,6 +56,8 @@ void add_deepened_portable(const double* band, const double* log_power, double c
     sum[i] += band[i] * (power * ceiling / (power + ceiling) - minus);
   }
 }
+
+}  // namespace
 
 const vector_kernels& portable_kernels() {
   static const vector_kernels kernels{

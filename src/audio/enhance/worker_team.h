@@ -1,7 +1,8 @@
 // A few threads working through the same steps together: each step is
 // shared out among them, and all finish one before any starts the next.
-// A failure on any thread stops the work on all of them and comes back to
-// the caller as the exception it was; no thread is ever left running.
+// A failure on any thread, within a step or between steps, stops the work on
+// all of them and comes back to the caller as the exception it was; no
+// thread is ever left running.
 #pragma once
 
 #include <atomic>
@@ -38,7 +39,8 @@ class worker_team {
   unsigned size() const { return size_; }
 
   /// Runs `body(team, index)` on `threads` threads (the caller's among them)
-  /// and waits for all; rethrows the first failure.
+  /// and waits for all; rethrows the first failure. Every thread's body goes
+  /// through the same steps (share and alone, in the same order).
   static void run(unsigned threads, const std::function<void(worker_team&, unsigned)>& body);
 
  private:

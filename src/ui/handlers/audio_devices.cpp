@@ -11,8 +11,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
-#include <cmath>
-#include <cstdio>
 #include <iostream>
 
 #include "audio/audio_device.h"
@@ -69,27 +67,22 @@ QComboBox* device_choice(QWidget* parent, const char* object_name,
   return choice;
 }
 
-std::string level_text(double peak) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", peak);
-  return text;
-}
-
 /// The verdict on a test take, in English.
 std::string microphone_verdict(const sound& heard) {
-  if (reaches_full_scale(heard)) {
-    return "microphone test: the input reaches full scale (clipped); lower the input level or "
-           "move away from the microphone";
+  const level_verdict verdict = judge_level(heard);
+  switch (verdict.kind) {
+    case level_kind::clipped:
+      return "microphone test: the input reaches full scale (clipped); lower the input level or "
+             "move away from the microphone";
+    case level_kind::silent:
+      return "microphone test: completely silent; the microphone may be muted or unplugged";
+    case level_kind::quiet:
+      return "microphone test: very quiet (peak " + level_text(verdict.peak_dbfs) +
+             " dBFS); the microphone may be muted or unplugged";
+    case level_kind::fine:
+      break;
   }
-  const double peak = peak_dbfs(heard);
-  if (std::isinf(peak)) {
-    return "microphone test: completely silent; the microphone may be muted or unplugged";
-  }
-  if (peak < QUIET_TAKE_DBFS) {
-    return "microphone test: very quiet (peak " + level_text(peak) +
-           " dBFS); the microphone may be muted or unplugged";
-  }
-  return "microphone test: peak " + level_text(peak) + " dBFS; the level looks right";
+  return "microphone test: peak " + level_text(verdict.peak_dbfs) + " dBFS; the level looks right";
 }
 
 }  // namespace

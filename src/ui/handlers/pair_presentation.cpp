@@ -125,12 +125,6 @@ file_identity identity_of(const std::string& path) {
           nanoseconds(status.st_ctim)};
 }
 
-std::int64_t wall_clock_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return nanoseconds(now);
-}
-
 /// File times advance in clock ticks of a few milliseconds, so a file
 /// rewritten within the tick of its last change, keeping its size, would
 /// keep its identity. A file changed this recently before it is read is
@@ -227,6 +221,12 @@ struct pictures_decoded_ahead {
   std::vector<picture_decoded_ahead> pictures;
 };
 
+std::int64_t system_wall_clock_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
+}
+
 picture_reading& picture_reading_in_use() {
   static picture_reading reading;
   return reading;
@@ -239,9 +239,10 @@ namespace {
 /// just before, is left to the press, which reads it again and reports what
 /// fails then.
 std::shared_ptr<picture_job> start_reading_ahead(const std::string& path, QSize cell,
-                                                 const picture_opening& open) {
-  return start_reading([path, cell, open](const std::shared_ptr<picture_job>& job) {
-    const std::int64_t settled_before = wall_clock_ns() - RECENT_CHANGE_NS;
+                                                 const picture_reading& reading) {
+  return start_reading([path, cell, open = reading.open,
+                        clock = reading.wall_clock_ns](const std::shared_ptr<picture_job>& job) {
+    const std::int64_t settled_before = clock() - RECENT_CHANGE_NS;
     const file_identity before = identity_of(path);
     if (!before.exists || before.modified_ns >= settled_before ||
         before.changed_ns >= settled_before) {
@@ -471,7 +472,7 @@ void decode_next_pair_ahead(const run& r, main_window& ui) {
     const QSize cell = picture_cell_size(ui);
     auto ahead = std::make_shared<pictures_decoded_ahead>();
     for (const std::string& path : paths) {
-      ahead->pictures.push_back({path, cell, start_reading_ahead(path, cell, reading.open)});
+      ahead->pictures.push_back({path, cell, start_reading_ahead(path, cell, reading)});
     }
     ui.pictures_ahead = std::move(ahead);
   } catch (const std::exception&) {

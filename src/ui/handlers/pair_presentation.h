@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -25,13 +26,20 @@ struct main_window;
 /// share that stopped answering (where even an open can hang for minutes).
 inline constexpr std::chrono::milliseconds PICTURE_WAIT_LIMIT{10000};
 
-/// How the pictures of pairs are opened, and how long a press waits for
-/// them. Tests put in an opening that waits on a named pipe, and a shorter
-/// wait, in place of a network share that does not answer.
+/// The system's wall clock, in nanoseconds since 1970: the clock of file
+/// times.
+std::int64_t system_wall_clock_ns();
+
+/// How the pictures of pairs are opened, how long a press waits for them,
+/// and the clock against which a picture's file times tell whether it
+/// changed just now. Tests put in an opening that waits on a named pipe, and
+/// a shorter wait, in place of a network share that does not answer, and
+/// move the clock instead of waiting for files to age.
 struct picture_reading {
   std::function<file_descriptor(const std::string& path, const std::string& failing)> open =
       open_regular_file;
   std::chrono::milliseconds wait_limit = PICTURE_WAIT_LIMIT;
+  std::function<std::int64_t()> wall_clock_ns = system_wall_clock_ns;
 };
 
 /// The reading that pictures use from now on; each reading takes a copy as

@@ -50,16 +50,18 @@ void run_blocking(const std::function<void()>& work) {
   // while the loop runs; none of it waits for the handler to return.
   input_dropper dropper;
   QCoreApplication::instance()->installEventFilter(&dropper);
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  loop.exec();
-  worker.join();
+  {
+    // Joined when the scope ends, even should the loop throw.
+    const std::jthread worker([&] {
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+  }
   // Input that arrived between the last turn of the loop and now is dropped
   // too.
   QCoreApplication::processEvents();

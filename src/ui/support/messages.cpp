@@ -82,8 +82,7 @@ const known_format KNOWN_MESSAGES[] = {
     // The audio-format window.
     QT_TRANSLATE_NOOP("lemtaro", "sampling frequency \"%1\" is not a whole number"),
     QT_TRANSLATE_NOOP("lemtaro", "sampling frequency %1 Hz is outside %2-%3 Hz"),
-    QT_TRANSLATE_NOOP("lemtaro", "sample type \"%1\" is neither int16 nor float32"),
-    message_id::unknown_sample_type,
+    message_id::sample_type_unknown,
     // Audio devices.
     message_id::no_input_device,
     message_id::no_output_device,

@@ -1,16 +1,25 @@
 // lemtaro-enhance run as a real process, and the band file names it writes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "audio/band_file.h"
 #include "audio/enhance/deepen.h"
+#include "audio/take_keeping.h"
 #include "audio/take_path.h"
 #include "audio/wav_file.h"
 #include "support/test_support.h"
@@ -19,6 +28,7 @@ namespace lemtaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::is_locked;
 using testing::process_result;
 using testing::read_file;
 using testing::run_process;
@@ -185,28 +195,22 @@ struct usage_case {
 TEST_F(enhance_cli, command_line_mistakes_are_usage_errors_and_write_nothing) {
   write_take(dir.path / "wav/S01_L_7.wav", 22050, 0.3);
   write_take(dir.path / "wav/S01_R_7.wav", 22050, 0.3);
+  // Each way a mistake is found: by the option parser (its cases are in
+  // tests/app/enhance_command_line_test.cpp), by the settings' check, and
+  // once the takes the inputs stand for are known.
   const usage_case cases[] = {
-      {{"--from", "abc", "wav/S01_L_7.wav"}, "--from needs a number, not \"abc\""},
-      {{"--to=8k", "wav/S01_L_7.wav"}, "--to needs a number, not \"8k\""},
-      {{"--enhancement-db", "", "wav/S01_L_7.wav"}, "--enhancement-db needs a number, not \"\""},
-      {{"--smoothing", "nan", "wav/S01_L_7.wav"}, "--smoothing needs a number, not \"nan\""},
-      {{"wav/S01_L_7.wav", "--fast"}, "--fast needs a value"},
       {{"--bogus", "wav/S01_L_7.wav"}, "unknown option --bogus"},
-      {{"-x", "wav/S01_L_7.wav"}, "unknown option -x"},
-      {{"-o", "both.wav", "wav/S01_L_7.wav", "wav/S01_R_7.wav"}, "-o works with one take only"},
-      {{}, "no take given"},
       {{"--from", "9000", "wav/S01_L_7.wav"}, "to frequency must be above from frequency"},
-      {{"--slow", "0", "wav/S01_L_7.wav"}, "slow modulation must be above 0 Hz"},
-      {{"-j", "0", "wav/S01_L_7.wav"}, "-j needs a whole number from 1 to 1024, not \"0\""},
-      {{"--jobs=1.5", "wav/S01_L_7.wav"},
-       "--jobs needs a whole number from 1 to 1024, not \"1.5\""},
+      {{"-o", "both.wav", "wav/S01_L_7.wav", "wav/S01_R_7.wav"}, "-o works with one take only"},
       {{"-o", "both.wav", "wav"}, "-o works with one take only"},
   };
   for (const auto& [args, message] : cases) {
     process_result r = enhance(dir.path, args);
     EXPECT_EQ(r.exit_status, 2) << message;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("usage: lemtaro-enhance"), std::string::npos) << r.err;
+    // One line that points to the help, not the whole usage text.
+    EXPECT_NE(r.err.find("(see lemtaro-enhance --help)"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "") << message;
   }
   EXPECT_FALSE(fs::exists(dir.path / "wav/S01_L_7_band.wav"));
@@ -417,6 +421,79 @@ TEST_F(enhance_cli, a_take_whose_band_lies_beyond_its_nyquist_frequency_is_not_e
             "lemtaro-enhance: wav/S01_L_2.wav: not enhanced: its band starts at 3000 Hz, at or "
             "above its Nyquist frequency of 3000 Hz\n");
   EXPECT_FALSE(fs::exists(dir.path / "wav/S01_L_2_band.wav"));
+}
+
+// --- Beside a running program ---------------------------------------------------
+
+/// The name of the first file created in the folder `watch` watches that
+/// `wanted` accepts; empty when none comes within a minute.
+std::string first_created(int watch, const std::function<bool(const std::string&)>& wanted) {
+  for (;;) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 60'000) != 1) return {};
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = read(watch, buffer, sizeof buffer);
+    if (got <= 0) return {};
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && wanted(event->name)) return event->name;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+TEST_F(enhance_cli, a_band_file_being_written_survives_a_recovery_started_in_its_folder) {
+  // A take long enough that writing its band file takes a while.
+  const fs::path wav = dir.path / "wav";
+  fs::create_directories(wav);
+  std::vector<std::int16_t> samples(60 * 44100);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(8000 * std::sin(0.3 * static_cast<double>(i)));
+  write_wav((wav / "S01_L_7.wav").string(), sound{44100, std::move(samples)});
+
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, wav.c_str(), IN_CREATE), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (chdir(dir.path.c_str()) != 0 || quiet < 0 || dup2(quiet, STDOUT_FILENO) < 0) _exit(126);
+    execl(LEMTARO_ENHANCE_BINARY, LEMTARO_ENHANCE_BINARY, "-j1", "wav/S01_L_7.wav", nullptr);
+    _exit(127);
+  }
+  const std::string name = first_created(watch, [](const std::string& created) {
+    return is_temporary_name(created, temporary_kind::whole_file);
+  });
+  close(watch);
+  const fs::path temporary = wav / name;
+  // The writer is stopped with the file made and locked: stopped at once,
+  // and let on a moment at a time until it holds the lock.
+  bool holds_lock = false, ended = false;
+  int status = 0;
+  while (!name.empty() && !holds_lock && !ended) {
+    kill(writer, SIGSTOP);
+    ended = waitpid(writer, &status, WUNTRACED) != writer || !WIFSTOPPED(status);
+    holds_lock = !ended && is_locked(temporary);
+    if (!holds_lock && !ended) kill(writer, SIGCONT);
+  }
+  const bool found = holds_lock && fs::exists(temporary);
+
+  const recovery_report report = recover_temporary_takes(wav.string());
+  const bool survived = fs::exists(temporary);
+  if (!ended) {
+    kill(writer, SIGCONT);
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  }
+  ASSERT_TRUE(found) << "no band file was seen being written";
+  EXPECT_TRUE(survived) << "the recovery removed the band file under its writer";
+  EXPECT_TRUE(report.band_files.empty());
+  EXPECT_TRUE(report.failures.empty());
+
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(band_place_of((wav / "S01_L_7_band.wav").string()), band_place::band_file);
+  EXPECT_EQ(read_wav_length((wav / "S01_L_7_band.wav").string()).frames, 60u * 44100);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The engine's threads: every share of every step done once, and a failure
-// on any thread back on the caller's with no thread left running.
+// on any thread, within a step or between steps, back on the caller's with
+// no thread left running.
 
 #include "audio/enhance/worker_team.h"
 
@@ -64,6 +65,44 @@ TEST(worker_team, a_failure_on_any_thread_comes_back_to_the_caller_and_stops_the
       EXPECT_EQ(e.what(), expected);
     }
     EXPECT_EQ(later_steps, 0) << expected;
+  }
+}
+
+struct outside_case {
+  const char* what;
+  unsigned threads;
+  unsigned failing_thread;
+  int steps_before;  // the steps the failing thread goes through before it throws
+};
+
+TEST(worker_team, a_failure_between_steps_comes_back_to_the_caller_and_no_thread_waits_for_ever) {
+  constexpr int STEPS = 4;
+  const outside_case cases[] = {
+      {"the caller's thread before any step", 3, 0, 0},
+      {"a helper before any step", 3, 2, 0},
+      {"a helper between two steps", 2, 1, 2},
+      {"the caller's thread after the last step", 2, 0, STEPS},
+      {"the only thread", 1, 0, 1},
+  };
+  for (const outside_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<int> later_steps{0};
+    try {
+      worker_team::run(c.threads, [&](worker_team& team, unsigned index) {
+        for (int step = 0; step < STEPS; ++step) {
+          if (index == c.failing_thread && step == c.steps_before)
+            throw std::runtime_error("between steps");
+          team.share(index, [&](unsigned) {
+            if (step > c.steps_before) ++later_steps;
+          });
+        }
+        if (index == c.failing_thread) throw std::runtime_error("between steps");
+      });
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "between steps");
+    }
+    EXPECT_EQ(later_steps, 0);
   }
 }
 
