@@ -27,9 +27,10 @@ std::string read_file(const std::filesystem::path& path);
 bool is_locked(const std::filesystem::path& path);
 
 struct process_result {
-  int exit_status = -1;    // -1 when the process did not exit normally
-  int end_signal = 0;      // the signal that ended it, if one did
-  bool timed_out = false;  // it was still running at the time limit and was killed
+  int exit_status = -1;     // -1 when the process did not exit normally
+  int end_signal = 0;       // the signal that ended it, if one did
+  bool timed_out = false;   // it was still running at the time limit and was killed
+  long peak_kilobytes = 0;  // its largest resident size (ru_maxrss)
   std::string out;
   std::string err;
 };

@@ -15,6 +15,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/band_file.h"
@@ -372,16 +373,25 @@ TEST_F(enhance_cli, what_cannot_be_read_has_a_line_each_and_exit_status_1) {
 }
 
 TEST_F(enhance_cli, many_jobs_on_one_take_need_no_more_memory_than_its_cores_do) {
-  // Within an address space of 1 GB a short take fits with a thread or two;
-  // with a thread for each of 1024 jobs its estimate would not.
-  write_take(dir.path / "wav/S01_L_1.wav", 22050, 0.5);
-  for (const char* jobs : {"2", "1024"}) {
-    process_result r = run_process({"/usr/bin/prlimit", "--as=1073741824", "--",
-                                    LEMTARO_ENHANCE_BINARY, "-j", jobs, "wav/S01_L_1.wav"},
-                                   dir.path);
-    EXPECT_EQ(r.exit_status, 0) << "-j " << jobs << ": " << r.err;
-    EXPECT_EQ(r.out, "wav/S01_L_1.wav -> wav/S01_L_1_band.wav\n") << "-j " << jobs;
+  // One take is shared among at most as many threads as there are cores:
+  // asking for 1024 jobs must not start a thread (and its working arrays)
+  // for each of them. Measured as the process's peak resident size, which
+  // holds under the sanitizers as well.
+  write_take(dir.path / "wav/S01_L_1.wav", 22050, 2.0);
+  const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+  long peak_kilobytes[2] = {};
+  const std::string jobs[2] = {cores, "1024"};
+  for (int i = 0; i < 2; ++i) {
+    fs::remove(dir.path / "wav/S01_L_1_band.wav");
+    process_result r =
+        run_process({LEMTARO_ENHANCE_BINARY, "-j", jobs[i], "wav/S01_L_1.wav"}, dir.path);
+    EXPECT_EQ(r.exit_status, 0) << "-j " << jobs[i] << ": " << r.err;
+    EXPECT_EQ(r.out, "wav/S01_L_1.wav -> wav/S01_L_1_band.wav\n") << "-j " << jobs[i];
+    peak_kilobytes[i] = r.peak_kilobytes;
   }
+  EXPECT_LE(peak_kilobytes[1], peak_kilobytes[0] * 5 / 4 + 4096)
+      << "-j " << cores << ": " << peak_kilobytes[0] << " kB, -j 1024: " << peak_kilobytes[1]
+      << " kB";
 }
 
 TEST_F(enhance_cli, takes_done_side_by_side_are_reported_in_the_order_given) {
