@@ -25,3 +25,23 @@ start_x_session() {
   echo "the window manager did not start" >&2
   return 1
 }
+
+# Answers the dialog titled exactly NAME with KEY (Return, Escape, ...): once
+# it is on screen it is activated and clicked on its title bar, as an
+# examiner would, and the key typed; tried again while the dialog stays.
+# Returns 1 if no such dialog appears within 30 seconds or it never closes.
+#   answer_dialog NAME KEY
+answer_dialog() {
+  local name=$1 key=$2 box _ attempt
+  box=$(timeout 30 xdotool search --sync --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
+  [ -n "$box" ] || return 1
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1
+    xdotool key --clearmodifiers "$key" >/dev/null 2>&1
+    for _ in $(seq 50); do
+      xdotool search --onlyvisible --name "^${name}\$" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  return 1
+}

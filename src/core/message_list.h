@@ -133,6 +133,7 @@ LEMTARO_MESSAGE(gap_frames_estimated,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "about %1 frames are missing (estimated from the clock)"))
 LEMTARO_MESSAGE(gap_frames_unknown, QT_TRANSLATE_NOOP("lemtaro", "how many frames is not known"))
+LEMTARO_MESSAGE(take_saved, QT_TRANSLATE_NOOP("lemtaro", "Saved %1 (%2 s, peak %3 dBFS)."))
 LEMTARO_MESSAGE(take_without_speech,
                 QT_TRANSLATE_NOOP("lemtaro", "No speech was found in %1; the take is saved."))
 LEMTARO_MESSAGE(earlier_take_kept, QT_TRANSLATE_NOOP("lemtaro", "Earlier take kept as %1."))

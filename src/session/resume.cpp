@@ -124,6 +124,7 @@ shown_pair resume_session(run& r, const interrupted_session& interrupted) {
                   {interrupted.list_read, interrupted.list_sha256, next.record.list_sha256});
   }
   next.settings.subject = interrupted.subject;
+  next.settings.subject_confirmed = true;
   next.settings.sample_rate = interrupted.sample_rate;
   next.settings.sample_format = interrupted.sample_format;
   if (interrupted.take_seconds > 0) next.settings.take_seconds = interrupted.take_seconds;

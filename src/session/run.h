@@ -32,10 +32,11 @@ struct run_settings {
   sample_type sample_format = sample_type::int16;  // for capture, saving and reading back
   std::string list_file = "lemtaro.csv";           // relative to the test folder
   std::string subject = "0";                       // names every take
-  std::string picture_folder = "./pic/";           // joined to picture names as plain text
-  std::string take_folder = "wav";                 // folder of the takes
-  std::string input_device;   // the microphone by its audio-system name; "" the default
-  std::string output_device;  // the loudspeaker or headphones; "" the default
+  bool subject_confirmed = false;         // set or confirmed in this run, or restored by resuming
+  std::string picture_folder = "./pic/";  // joined to picture names as plain text
+  std::string take_folder = "wav";        // folder of the takes
+  std::string input_device;               // the microphone by its audio-system name; "" the default
+  std::string output_device;              // the loudspeaker or headphones; "" the default
 };
 
 /// How far the run has come through the list.

@@ -140,4 +140,22 @@ logged_session read_session_log(const std::string& path) {
   return log;
 }
 
+std::string last_subject_used(const std::string& take_folder) {
+  const std::vector<std::string> paths = session_log_paths(take_folder);
+  for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+    logged_session session;
+    try {
+      session = read_session_log(*path);
+    } catch (const std::exception&) {
+      continue;
+    }
+    for (auto row = session.rows.rbegin(); row != session.rows.rend(); ++row) {
+      const bool subject_in_use = row->event == "next" || row->event == "take" ||
+                                  row->event == "enhanced" || row->event == "setting";
+      if (subject_in_use && !row->subject.empty()) return row->subject;
+    }
+  }
+  return "0";
+}
+
 }  // namespace lemtaro

@@ -29,4 +29,9 @@ std::vector<std::string> session_log_paths(const std::string& take_folder);
 /// session log.
 logged_session read_session_log(const std::string& path);
 
+/// The subject number the newest session log of `take_folder` last worked
+/// with (its last row of a pair, a take, an enhanced copy or a setting), or
+/// "0" when no log has one. A log that cannot be read is passed over.
+std::string last_subject_used(const std::string& take_folder);
+
 }  // namespace lemtaro

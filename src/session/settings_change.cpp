@@ -17,6 +17,7 @@ sample_type parse_type(const std::string& text) {
 
 void set_subject(run& r, const std::string& answer) {
   r.settings.subject = answer.empty() ? "0" : answer;
+  r.settings.subject_confirmed = true;
 }
 
 int parse_rate(const std::string& text) {

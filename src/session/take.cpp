@@ -151,6 +151,7 @@ saved_take take_in_progress::commit(const sound& captured) {
 
   saved_take saved;
   saved.path = plan_.path;
+  saved.summary = saved_summary(plan_.path, captured, plan_.rate);
   for (const moved_file& file : moved) {
     session_row row;
     row.event = "replaced";
@@ -188,6 +189,22 @@ saved_take take_in_progress::commit(const sound& captured) {
   }
   log_ = run_.record.log;
   return saved;
+}
+
+message saved_summary(const std::string& path, const sound& captured, double rate) {
+  const double peak = peak_dbfs(captured);
+  std::string peak_text;
+  if (std::isinf(peak)) {
+    peak_text = "\u2212\u221e";
+  } else {
+    // A whole decibel is as fine as the examiner needs; the minus sign is the
+    // typographic one, as printed levels use.
+    const long whole = std::lround(peak);
+    peak_text = (whole < 0 ? "\u2212" : "") + std::to_string(std::labs(whole));
+  }
+  return message(
+      message_id::take_saved,
+      {path, number_text(static_cast<double>(captured.frames()) / rate, "%.1f"), peak_text});
 }
 
 std::vector<message> take_in_progress::make_durable() {

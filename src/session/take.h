@@ -28,6 +28,7 @@ namespace lemtaro {
 /// A take saved at its path.
 struct saved_take {
   std::string path;
+  message summary;  // the file, its length and its peak level, for the status line
   std::optional<speech_span> speech;  // where the answer starts and ends; none: no speech
   sound playback;                     // the file read back in the run's sample type
   std::vector<message>
@@ -86,6 +87,10 @@ class take_in_progress {
   std::shared_ptr<session_log> log_;  // a copy, for make_durable()
   std::vector<session_row> rows_;     // made at commit, written by make_durable()
 };
+
+/// "Saved <path> (2.0 s, peak −12 dBFS)." for a take as captured: its length
+/// to a tenth of a second, its peak to a whole decibel ("−∞" when silent).
+message saved_summary(const std::string& path, const sound& captured, double rate);
 
 /// Where a capture goes that cannot be saved in the take folder:
 /// "lemtaro/rescue" in the user's data folder ($XDG_DATA_HOME, or

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <chrono>
+#include <regex>
 #include <sstream>
 
 #include "ui/window/startup.h"
@@ -63,6 +64,9 @@ started_window::started_window(const fs::path& dir, std::optional<std::uint64_t>
   try {
     start_up(state, ui);
     begin_run(state, ui, resume_choice::start_anew);
+    // As if the examiner had confirmed the subject number "0": the tests of
+    // that question clear this.
+    state.settings.subject_confirmed = true;
   } catch (...) {
     delete ui.window;
     fs::current_path(previous_dir);
@@ -73,6 +77,20 @@ started_window::started_window(const fs::path& dir, std::optional<std::uint64_t>
 started_window::~started_window() {
   delete ui.window;
   fs::current_path(previous_dir);
+}
+
+std::string told_after_saving(const std::string& status, const std::string& path) {
+  const std::regex saved("已儲存 " +
+                         std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                         "（[0-9]+\\.[0-9] 秒，峰值 ((−)?[0-9]+|−∞) dBFS）(  )?");
+  std::smatch found;
+  if (!std::regex_search(status, found, saved, std::regex_constants::match_continuous))
+    return "<not saved: " + status + ">";
+  return found.suffix().str();
+}
+
+std::string told_after_saving(const QString& status, const std::string& path) {
+  return told_after_saving(status.toStdString(), path);
 }
 
 void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms) {

@@ -35,7 +35,8 @@ void write_kit_with_pairs(const std::filesystem::path& dir, int pairs);
 
 /// The real main window, started in `dir` (the working directory is changed
 /// to `dir` for the object's lifetime) and its run begun anew (an
-/// interrupted run is never offered), the draw seeded with `seed` when given.
+/// interrupted run is never offered), the draw seeded with `seed` when given,
+/// and the subject number "0" taken as confirmed.
 /// start_up failures propagate.
 struct started_window {
   explicit started_window(const std::filesystem::path& dir,
@@ -53,6 +54,13 @@ struct started_window {
 /// `answer` on it from the event loop. Call before the code that opens it.
 /// If none appears within `timeout_ms`, the test fails.
 void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms = 5000);
+
+/// What the status line tells after saying that a take was saved at `path`
+/// ("已儲存 <path>（2.0 秒，峰值 −12 dBFS）"): "" when that is all, the
+/// warnings that follow it otherwise, and "<not saved: …>" with the whole
+/// text when it does not begin so.
+std::string told_after_saving(const QString& status, const std::string& path);
+std::string told_after_saving(const std::string& status, const std::string& path);
 
 /// Typing `text` into a QInputDialog and accepting it; or cancelling it.
 void answer_text_dialog(QWidget* dialog, const QString& text);

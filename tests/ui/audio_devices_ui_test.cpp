@@ -151,7 +151,7 @@ TEST_F(AudioDevices, ChosenDevicesServeTheNextTakeAndAreRememberedAfterARestart)
   EXPECT_EQ(status(), QStringLiteral("輸入裝置：usbmic；輸出裝置：headphones"));
 
   record(take_side::left);
-  ASSERT_EQ(status(), QString());
+  ASSERT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"), "");
   EXPECT_TRUE(data_bytes(read_file(wav("0_L_0.wav"))) == raw_bytes(usb));
   EXPECT_TRUE(two_device_audio::bytes_of(audio.headphones_played) == raw_bytes(usb));
   EXPECT_TRUE(two_device_audio::bytes_of(audio.default_played) == "");
@@ -164,7 +164,7 @@ TEST_F(AudioDevices, ChosenDevicesServeTheNextTakeAndAreRememberedAfterARestart)
   EXPECT_EQ(status(), QString());
   fs::remove(audio.headphones_played);
   record(take_side::right);
-  ASSERT_EQ(status(), QString());
+  ASSERT_EQ(testing::told_after_saving(status(), "wav/0_R_0.wav"), "");
   EXPECT_TRUE(data_bytes(read_file(wav("0_R_0.wav"))) == raw_bytes(usb));
   EXPECT_TRUE(two_device_audio::bytes_of(audio.headphones_played) == raw_bytes(usb));
 
@@ -296,7 +296,11 @@ TEST_F(AudioDevices, TheLevelMeterShowsTheInputAboveTheRecordingSide) {
     EXPECT_EQ(app->ui.input_level->level_text(), QStringLiteral("-12.0 dBFS"));
     // The countdown beside it: a take of one second begins with "1 秒".
     EXPECT_EQ(app->ui.input_level->caption_text(), QStringLiteral("1 秒"));
-    EXPECT_EQ(app->ui.input_level->x(), app->ui.record_button[side]->x());
+    // Right of the red recording mark, within the button's width.
+    EXPECT_EQ(app->ui.recording_mark->x(), app->ui.record_button[side]->x());
+    EXPECT_EQ(app->ui.input_level->x(), app->ui.recording_mark->geometry().right() + 1);
+    EXPECT_EQ(app->ui.input_level->geometry().right(),
+              app->ui.record_button[side]->geometry().right());
     EXPECT_LT(app->ui.input_level->y(), app->ui.record_button[side]->y());
     EXPECT_TRUE(app->ui.input_level->isHidden()) << "hidden once the take is in";
   }

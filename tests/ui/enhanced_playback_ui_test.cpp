@@ -65,7 +65,7 @@ class EnhancedTest : public ::testing::Test {
   void record(take_side side) {
     ui().duration_field->setText("2");
     ui().record_button[side]->click();
-    ASSERT_EQ(status(), "");
+    ASSERT_EQ(testing::told_after_saving(status(), state().progress.last_take[side]), "");
   }
   void enhance(take_side side) { ui().enhanced_button[side]->click(); }
   /// Files in the take folder itself (its session log lives in a subfolder).

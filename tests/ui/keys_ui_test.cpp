@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "audio/wav_bytes.h"
 #include "support/fake_audio.h"
@@ -61,6 +63,42 @@ TEST_F(Keys, TypingInTheDurationFieldKeepsItsKeysAndTheFunctionKeysStillWork) {
   EXPECT_EQ(app->state.progress.pairs_shown, 1);
 }
 
+TEST_F(Keys, TheDurationFieldTakesWholeSecondsAndGivesTheKeyboardBack) {
+  QLineEdit* field = app->ui.duration_field;
+  EXPECT_NE(QApplication::focusWidget(), field) << "the keyboard starts in the field";
+  // Return, or a press on any button, gives the keyboard back to the window:
+  // a stray key afterwards changes nothing.
+  const std::pair<const char*, std::function<void()>> leaving[] = {
+      {"Return", [&] { QTest::keyClick(field, Qt::Key_Return); }},
+      {"a press on Next", [&] { QTest::mousePress(app->ui.next_button, Qt::LeftButton); }},
+  };
+  for (const auto& [how, leave] : leaving) {
+    SCOPED_TRACE(how);
+    field->setFocus();
+    field->selectAll();
+    // Letters, signs and a decimal point never get in; nor a fourth digit.
+    QTest::keyClicks(field, QStringLiteral("2s.-3x45"));
+    EXPECT_EQ(field->text(), QStringLiteral("234"));
+    leave();
+    EXPECT_NE(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : app->ui.window,
+                     QStringLiteral("9"));
+    EXPECT_EQ(field->text(), QStringLiteral("234"));
+    QTest::mouseRelease(app->ui.next_button, Qt::LeftButton, {}, QPoint(-1000, -1000));
+  }
+  EXPECT_EQ(app->state.progress.pairs_shown, 0);
+}
+
+TEST_F(Keys, RecordKeysWorkWithTheKeyboardInTheDurationField) {
+  fake_audio audio(raw_bytes(test_signal_int16(22050, 22050)));
+  app->ui.duration_field->setFocus();
+  app->ui.duration_field->selectAll();
+  QTest::keyClicks(app->ui.duration_field, QStringLiteral("1"));
+  press(Qt::Key_F3);
+  EXPECT_EQ(testing::told_after_saving(status(), "wav/0_R_0.wav"), "");
+  EXPECT_EQ(testing::parse_header(read_file(dir.path / "wav/0_R_0.wav")).data_bytes, 22050u * 2);
+}
+
 TEST_F(Keys, RecordAndEnhancedKeysRunTheirSidesHandlers) {
   const auto said = test_signal_int16(2 * 22050, 22050);
   fake_audio audio(raw_bytes(said));
@@ -69,7 +107,7 @@ TEST_F(Keys, RecordAndEnhancedKeysRunTheirSidesHandlers) {
                                                {Qt::Key_F3, "0_R_0.wav"}};
   for (const auto& [key, name] : takes) {
     press(key);
-    EXPECT_EQ(status(), QString()) << name;
+    EXPECT_EQ(testing::told_after_saving(status(), "wav/" + name), "") << name;
     EXPECT_TRUE(fs::exists(dir.path / "wav" / name)) << name;
   }
   const std::pair<int, std::string> enhanced[] = {{Qt::Key_F2, "0_L_0_band.wav"},

@@ -108,7 +108,8 @@ class RecordTest : public ::testing::Test {
   void expect_a_saved_take_enhanced() {
     fake_audio audio(raw_bytes(testing::test_signal_int16(8000, 8000)));
     record(take_side::left, "1");
-    ASSERT_EQ(status(), "先前的錄音已保留為 wav/earlier/0_L_0_v1.wav。");
+    ASSERT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"),
+              "先前的錄音已保留為 wav/earlier/0_L_0_v1.wav。");
     ui().enhanced_button[take_side::left]->click();
     EXPECT_EQ(status(), "");
     EXPECT_TRUE(fs::exists(wav("0_L_0_band.wav")));
@@ -122,7 +123,7 @@ TEST_F(RecordTest, SavesInt16TakeSampleForSampleAndPlaysItBack) {
   const auto said = testing::test_signal_int16(2 * 22050, 22050);
   fake_audio audio(raw_bytes(said));
   record(take_side::left);
-  EXPECT_EQ(status(), "");
+  EXPECT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"), "");
   EXPECT_EQ(state().progress.last_take[take_side::left], "wav/0_L_0.wav");
   EXPECT_EQ(state().progress.last_take[take_side::right], "");
 
@@ -138,7 +139,7 @@ TEST_F(RecordTest, SavesFloat32TakeAtTheChosenRate) {
   const auto said = testing::test_signal_float(3 * 16000, 16000);
   fake_audio audio(raw_bytes(said));
   record(take_side::right, "3");
-  EXPECT_EQ(status(), "");
+  EXPECT_EQ(testing::told_after_saving(status(), "wav/0_R_0.wav"), "");
   EXPECT_EQ(state().progress.last_take[take_side::right], "wav/0_R_0.wav");
 
   const std::string bytes = read_file(wav("0_R_0.wav"));
@@ -190,7 +191,8 @@ TEST_F(RecordTest, RecordingAgainReplacesOnlyThatSidesTake) {
   const std::string left_take = read_file(wav("S02_L_0.wav"));
   testing::write_file(audio.said, raw_bytes(second));
   record(take_side::left);
-  EXPECT_EQ(status(), "先前的錄音已保留為 wav/earlier/S02_L_0_v1.wav。");
+  EXPECT_EQ(testing::told_after_saving(status(), "wav/S02_L_0.wav"),
+            "先前的錄音已保留為 wav/earlier/S02_L_0_v1.wav。");
   EXPECT_EQ(testing::data_bytes(read_file(wav("S02_L_0.wav"))), raw_bytes(second));
   EXPECT_EQ(read_file(wav("earlier/S02_L_0_v1.wav")), left_take) << "kept byte for byte";
   EXPECT_EQ(read_file(wav("S02_R_0.wav")), right_take);
@@ -226,7 +228,7 @@ TEST_F(RecordTest, DurationFieldSetsTheLengthOfTakesOnBothSides) {
     record(take_side::left, c.field);
     EXPECT_EQ(state().settings.take_seconds, c.seconds);
     if (c.takes) {
-      EXPECT_EQ(status(), "");
+      EXPECT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"), "");
       EXPECT_EQ(testing::parse_header(read_file(wav("0_L_0.wav"))).data_bytes,
                 c.seconds * 8000u * 2);
       EXPECT_EQ(audio.played_bytes().size(), c.seconds * 8000u * 2);
@@ -241,6 +243,37 @@ TEST_F(RecordTest, DurationFieldSetsTheLengthOfTakesOnBothSides) {
   record(take_side::right, "");
   EXPECT_EQ(state().settings.take_seconds, 3);
   EXPECT_EQ(testing::parse_header(read_file(wav("0_R_0.wav"))).data_bytes, 3 * 8000u * 2);
+}
+
+TEST_F(RecordTest, EachSideIsMarkedOnceItHasATakeOfThePairUntilNext) {
+  const auto marked = [&](take_side side) { return !ui().saved_mark[side]->isHidden(); };
+  {
+    fake_audio audio(raw_bytes(testing::test_signal_int16(22050, 22050)));
+    record(take_side::left, "1");
+  }
+  EXPECT_TRUE(marked(take_side::left));
+  EXPECT_EQ(ui().saved_mark[take_side::left]->text(), QStringLiteral("✓"));
+  EXPECT_EQ(ui().saved_mark[take_side::left]->toolTip(), QStringLiteral("wav/0_L_0.wav"));
+  EXPECT_FALSE(marked(take_side::right));
+  {
+    // A take that fails leaves the side's mark as it was: its take stands.
+    fake_audio audio({}, devices::output_only);
+    record(take_side::left, "1");
+    ASSERT_NE(status().find("沒有預設的輸入裝置"), std::string::npos) << status();
+    record(take_side::right, "1");
+  }
+  EXPECT_TRUE(marked(take_side::left));
+  EXPECT_FALSE(marked(take_side::right));
+  // The mark sits above its own record button, clear of the button itself.
+  const QRect mark = ui().saved_mark[take_side::left]->geometry();
+  const QRect button = ui().record_button[take_side::left]->geometry();
+  EXPECT_LT(mark.bottom(), button.top());
+  EXPECT_GE(mark.left(), button.left());
+  EXPECT_LE(mark.right(), button.right());
+
+  ui().next_button->click();
+  EXPECT_FALSE(marked(take_side::left));
+  EXPECT_FALSE(marked(take_side::right));
 }
 
 TEST_F(RecordTest, WithoutMicrophoneNothingIsSavedAndTheLastTakeStays) {
@@ -265,12 +298,15 @@ TEST_F(RecordTest, WithoutLoudspeakerTheTakeIsSavedAndOnlyPlaybackFails) {
   // Chinese on screen and in English on standard error.
   testing::stream_capture err(std::cerr);
   record(take_side::right);
-  EXPECT_EQ(status(),
-            "錯誤：無法播放：找不到喇叭或耳機（沒有預設的輸出裝置）"
-            "（先前的錄音已保留為 wav/earlier/0_R_0_v1.wav。）");
+  const std::string failed = "錯誤：無法播放：找不到喇叭或耳機（沒有預設的輸出裝置）（";
+  ASSERT_EQ(status().rfind(failed, 0), 0u) << status();
+  EXPECT_EQ(testing::told_after_saving(status().substr(failed.size()), "wav/0_R_0.wav"),
+            "先前的錄音已保留為 wav/earlier/0_R_0_v1.wav。）");
   EXPECT_NE(err.str().find("lemtaro: cannot play back: no loudspeaker or headphones found (no "
-                           "default output device) (Earlier take kept as "
-                           "wav/earlier/0_R_0_v1.wav.)"),
+                           "default output device) (Saved wav/0_R_0.wav ("),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("dBFS).  Earlier take kept as wav/earlier/0_R_0_v1.wav.)"),
             std::string::npos)
       << err.str();
 }
@@ -280,8 +316,9 @@ TEST_F(RecordTest, MissingTakeFolderIsCreated) {
   const auto said = testing::test_signal_int16(2 * 22050, 22050);
   fake_audio audio(raw_bytes(said));
   record(take_side::left);
-  // The session log went with the folder: only that is said.
-  EXPECT_EQ(status().rfind("測驗紀錄檔 ", 0), 0u) << status();
+  // The session log went with the folder: that is said after the take.
+  EXPECT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav").rfind("測驗紀錄檔 ", 0), 0u)
+      << status();
   EXPECT_NE(status().find("被刪除或移走了"), std::string::npos) << status();
   EXPECT_EQ(testing::data_bytes(read_file(wav("0_L_0.wav"))), raw_bytes(said));
 }
@@ -312,7 +349,7 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierTake) {
   // size makes the write fail for anyone.
   fake_audio audio(raw_bytes(testing::test_signal_int16(4 * 22050, 22050)));
   record(take_side::left, "1");
-  ASSERT_EQ(status(), "");
+  ASSERT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"), "");
   const std::string earlier = read_file(wav("0_L_0.wav"));
   fs::remove(audio.played);
   {
@@ -346,7 +383,7 @@ TEST_F(RecordTest, AfterATakeWentToTheRescueFolderTheEnhancedButtonSaysThereIsNo
   {
     fake_audio audio(raw_bytes(testing::test_signal_int16(8000, 8000)));
     record(take_side::left, "1");
-    ASSERT_EQ(status(), "");
+    ASSERT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"), "");
   }
   const std::string earlier = read_file(wav("0_L_0.wav"));
   std::string rescued;
@@ -370,7 +407,7 @@ TEST_F(RecordTest, AfterATakeThatNoFolderCouldHoldTheEnhancedButtonSaysThereIsNo
   {
     fake_audio audio(raw_bytes(testing::test_signal_int16(8000, 8000)));
     record(take_side::left, "1");
-    ASSERT_EQ(status(), "");
+    ASSERT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"), "");
   }
   const std::string earlier = read_file(wav("0_L_0.wav"));
   {
@@ -399,7 +436,7 @@ TEST_F(RecordTest, WarnsAboutSilentAndClippedTakesButKeepsThem) {
   EXPECT_EQ(testing::data_bytes(read_file(wav("0_R_0.wav"))), raw_bytes(loud));
 }
 
-TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlaying) {
+TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlayingThenWhatWasSaved) {
   state().settings.sample_rate = 8000;
   // Half a second of sound every 0.4 s: the take arrives in about 1.6 s, and
   // the countdown's ticks at 0.5 s and 1 s find one second left.
@@ -407,17 +444,24 @@ TEST_F(RecordTest, StatusLineCountsTheSecondsLeftThenSaysPlaying) {
                    std::chrono::milliseconds(400));
   std::vector<std::string> shown;
   std::set<QString> levels_while_recording;  // the meter's readings seen live
+  bool marked_while_recording = false, mark_seen_otherwise = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (shown.empty() || shown.back() != status()) shown.push_back(status());
-    if (!ui().input_level->isHidden() && status().rfind("錄音中", 0) == 0)
+    const bool recording = status().rfind("錄音中", 0) == 0;
+    if (!ui().input_level->isHidden() && recording)
       levels_while_recording.insert(ui().input_level->level_text());
+    (recording ? marked_while_recording : mark_seen_otherwise) |= !ui().recording_mark->isHidden();
   });
   watch.start(10);
   record(take_side::left, "2");
   watch.stop();
 
-  EXPECT_EQ(status(), "");
+  // The signal's peak is 80 % of full scale.
+  EXPECT_EQ(status(), "已儲存 wav/0_L_0.wav（2.0 秒，峰值 −2 dBFS）");
+  EXPECT_TRUE(marked_while_recording) << "no red mark while the take recorded";
+  EXPECT_FALSE(mark_seen_otherwise) << "the red mark showed while nothing recorded";
+  EXPECT_TRUE(ui().recording_mark->isHidden());
   ASSERT_GE(shown.size(), 3u);
   EXPECT_EQ(shown[0], "錄音中，剩 2 秒");
   EXPECT_NE(std::find(shown.begin(), shown.end(), "錄音中，剩 1 秒"), shown.end());

@@ -55,20 +55,26 @@ start_lemtaro() {  # folder, then lemtaro's arguments
   [ -n "$window" ] || fail "the window did not appear"
   sleep 1
 }
+# Buttons by their place in the window (see take_real_window_test.sh).
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# The subject number, asked before a run's first pair or take: the number
+# offered is taken with Return.
+answer_subject() { answer_dialog 受測者編號 Return || fail "the subject number was not asked"; }
+
 newest_log() { ls "$1"/wav/sessions/*.csv | sort | tail -n 1; }
 count_events() { cut -d, -f2 "$(newest_log "$1")" | grep -cx "$2"; }
-next() {  # clicks Next in the run in folder $1 and waits for its row
+next() {  # clicks Next in the run in folder $1 (asked: $2) and waits for its row
   local before
   before=$(count_events "$1" next)
-  click 660 520
+  click 703 520
+  [ "${2:-}" = asked ] && answer_subject
   for _ in $(seq 100); do [ "$(count_events "$1" next)" -gt "$before" ] && return 0; sleep 0.1; done
   fail "Next did not show a pair"
 }
 record_left() {
   local before
   before=$(count_events "$1" take)
-  click 280 520
+  click 177 520
   for _ in $(seq 200); do [ "$(count_events "$1" take)" -gt "$before" ] && return 0; sleep 0.1; done
   fail "the take was not saved"
 }
@@ -76,14 +82,15 @@ items_of() { awk -F, '$2 == "next" { print $8 }' "$@"; }
 
 # The uninterrupted run.
 start_lemtaro "$work/whole" --seed 4242
-for _ in 1 2 3 4 5 6; do next "$work/whole"; done
+next "$work/whole" asked
+for _ in 2 3 4 5 6; do next "$work/whole"; done
 kill "$app"
 wait "$app" 2>/dev/null
 expected=$(items_of "$(newest_log "$work/whole")" | tr '\n' ' ')
 
 # The interrupted run: three pairs, a take on the second, then kill -9.
 start_lemtaro "$work/kit" --seed 4242
-next "$work/kit"
+next "$work/kit" asked
 next "$work/kit"
 record_left "$work/kit"
 take=$(awk -F, '$2 == "take" { print $10 }' "$(newest_log "$work/kit")")
@@ -95,11 +102,7 @@ sleep 1  # a log of its own second
 
 # Started again: it asks, and 繼續 goes on.
 start_lemtaro "$work/kit"
-box=$(timeout 30 xdotool search --sync --onlyvisible --name '^繼續上次的測驗$' | head -n 1)
-[ -n "$box" ] || fail "the question whether to go on did not appear"
-xdotool mousemove --window "$box" 20 20 click 1
-sleep 0.3
-xdotool key --window "$box" Return
+answer_dialog 繼續上次的測驗 Return || fail "the question whether to go on did not appear"
 for _ in $(seq 100); do [ "$(newest_log "$work/kit")" != "$first_log" ] && break; sleep 0.1; done
 second_log=$(newest_log "$work/kit")
 [ "$second_log" != "$first_log" ] || fail "the continued run has no log of its own"

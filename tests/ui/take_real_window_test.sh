@@ -53,15 +53,10 @@ while True:
 PY
 pids+=($!)
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null)
-pids+=($!)
-read -r -t 30 number <&3 || fail "Xvfb did not start"
-export DISPLAY=":$number" HOME="$work/home"
-unset QT_QPA_PLATFORM XDG_DATA_HOME
-openbox >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 300); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+export HOME="$work/home"
+unset XDG_DATA_HOME
+. "$(dirname "$0")/../../tools/x-session.sh"
+start_x_session 800 600 || fail "no X session"
 
 start_lemtaro() {
   (cd "$kit" && exec "$lemtaro" >>"$work/out.txt" 2>>"$work/err.txt") &
@@ -71,20 +66,21 @@ start_lemtaro() {
   [ -n "$window" ] || fail "the window did not appear"
   sleep 1
 }
-# Buttons by their place in the window's own area (below the menu bar): the
-# left record button at (200..360, 442..542), Next at (580..740, same rows).
+# Buttons by their place in the window (the menu bar above the window's own
+# area): on this 800x600 screen the control row is packed to fit, the left
+# record button at (112..242, 442..542) of the window's own area, Next at
+# (638..768, same rows).
 click() { xdotool mousemove --window "$window" "$1" "$2" click --repeat "${3:-1}" --delay 80 1; }
-record_left() { click 280 520 "${1:-1}"; }
-next() { click 660 520 "${1:-1}"; }
+record_left() { click 177 520 "${1:-1}"; }
+next() { click 703 520 "${1:-1}"; }
+# The subject number, asked before a run's first pair or take: the number
+# offered is taken with Return.
+answer_subject() { answer_dialog 受測者編號 Return || fail "the subject number was not asked"; }
+
 # The question whether to go on with an interrupted run: answered with a
-# key, Escape for 重新開始 and Return for 繼續, once the box has been clicked.
+# key, Escape for 重新開始 and Return for 繼續.
 answer_resume() {
-  local box
-  box=$(timeout 30 xdotool search --sync --onlyvisible --name '^繼續上次的測驗$' | head -n 1)
-  [ -n "$box" ] || fail "the question whether to go on did not appear"
-  xdotool mousemove --window "$box" 20 20 click 1
-  sleep 0.3
-  xdotool key --window "$box" "$1"
+  answer_dialog 繼續上次的測驗 "$1" || fail "the question whether to go on did not appear"
   sleep 1
 }
 newest_log() { ls -t "$kit"/wav/sessions/*.csv | head -n 1; }
@@ -93,6 +89,7 @@ count_events() { cut -d, -f2 "$(newest_log)" | grep -cx "$1"; }
 # ---- Clicks during a take ------------------------------------------------
 start_lemtaro
 record_left
+answer_subject
 sleep 0.8
 [ -n "$(ls -A "$kit"/wav/.0_L_0.wav.* 2>/dev/null)" ] || fail "no take was being recorded"
 record_left 2  # a double click on the same button

@@ -132,7 +132,7 @@ TEST_F(TakesTest, ClicksAndKeysDuringATakeAreDroppedNotReplayed) {
   });
   record(take_side::left);
 
-  EXPECT_EQ(status(), "");
+  EXPECT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"), "");
   EXPECT_TRUE(testing::data_bytes(read_file(wav("0_L_0.wav"))) ==
               raw_bytes(said).substr(0, 4 * RATE))
       << "the take is not the first two seconds said";
@@ -179,7 +179,7 @@ TEST_P(KeysDuringATake, AreDroppedNotReplayed) {
   record(take_side::left);
   ASSERT_TRUE(pressed_during_take);
 
-  EXPECT_EQ(status(), "");
+  EXPECT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"), "");
   EXPECT_TRUE(testing::data_bytes(read_file(wav("0_L_0.wav"))) ==
               raw_bytes(said).substr(0, 4 * RATE))
       << "the take is not the first two seconds said";
@@ -241,7 +241,8 @@ TEST_F(TakesTest, RecordingAgainKeepsTheEarlierTakeAndItsBandFile) {
                     first_band = read_file(wav("0_R_0_band.wav"));
   record(take_side::right);
   record(take_side::right);
-  EXPECT_EQ(status(), "先前的錄音已保留為 wav/earlier/0_R_0_v2.wav。");
+  EXPECT_EQ(testing::told_after_saving(status(), "wav/0_R_0.wav"),
+            "先前的錄音已保留為 wav/earlier/0_R_0_v2.wav。");
   EXPECT_EQ(read_file(wav("earlier/0_R_0_v1.wav")), first);
   EXPECT_EQ(read_file(wav("earlier/0_R_0_v1_band.wav")), first_band);
   EXPECT_TRUE(fs::exists(wav("earlier/0_R_0_v2.wav")));
@@ -348,7 +349,8 @@ TEST_F(TakesTest, StartUpLeavesLinksAloneAndRemovesWhatIsMadeAgain) {
   fake_audio audio(raw_bytes(testing::test_signal_int16(2 * 22050, 22050)));
   record(take_side::left);
   record(take_side::left);
-  EXPECT_EQ(status(), "先前的錄音已保留為 wav/earlier/0_L_0_v1.wav。");
+  EXPECT_EQ(testing::told_after_saving(status(), "wav/0_L_0.wav"),
+            "先前的錄音已保留為 wav/earlier/0_L_0_v1.wav。");
   EXPECT_EQ(read_file(wav("earlier/0_L_0_v99999999999999999999999.wav")), "stray");
 }
 

@@ -455,6 +455,8 @@ void show_next_pair(run& r, main_window& ui) {
     throw;
   }
   ui.counter_label->setText(QString::number(r.progress.pairs_shown));
+  // A new pair has no takes yet.
+  for (take_side side : BOTH_SIDES) ui.saved_mark[side]->hide();
   const std::exception_ptr failure = show_pair(ui, *pair);
   // A pair whose picture failed stays in the pool; the last pair ends the test.
   finish_pair(r, !failure);

@@ -1,5 +1,6 @@
 #include "ui/handlers/recording.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -36,6 +37,11 @@ void record_take(run& r, main_window& ui, take_side side) {
   take_in_progress take(r, side, ui.duration_field->text().toStdString());
   const std::string output_device = r.settings.output_device;
   const take_plan plan = take.plan();
+  // The side's mark gives way to the level meter while the take records, and
+  // comes back if the earlier take of the pair is still the side's take.
+  QLabel* saved_mark = ui.saved_mark[side];
+  const bool had_saved_mark = !saved_mark->isHidden();
+  saved_mark->hide();
   sound captured;
   try {
     captured = capture_with_level(
@@ -50,9 +56,21 @@ void record_take(run& r, main_window& ui, take_side side) {
           check_device_format(audio_direction::output, output_device, plan.rate, plan.type, false);
         });
   } catch (const std::exception& why) {
+    saved_mark->setVisible(had_saved_mark);
     throw take.capture_failed(why);
   }
-  const saved_take saved = take.commit(captured);
+  saved_take saved;
+  try {
+    saved = take.commit(captured);
+  } catch (...) {
+    saved_mark->setVisible(had_saved_mark);
+    throw;
+  }
+  saved_mark->setToolTip(QString::fromStdString(saved.path));
+  saved_mark->show();
+  // What was saved first, then whatever the examiner should know of it.
+  std::vector<message> said = saved.notes;
+  said.insert(said.begin(), saved.summary);
   // English on standard error, the examiner's language in the status line.
   for (const message& note : saved.notes) std::cerr << "lemtaro: " << english(note) << std::endl;
 
@@ -69,12 +87,11 @@ void record_take(run& r, main_window& ui, take_side side) {
   } catch (const std::exception& why) {
     // The take is saved; what the status line would have said of it stays
     // in the failure's report.
-    if (saved.notes.empty()) throw;
-    throw failure_with_notes(std::string(why.what()) + " (" + english_of(saved.notes) + ")",
+    throw failure_with_notes(std::string(why.what()) + " (" + english_of(said) + ")",
                              examiner_text(message_of(why)) + QStringLiteral("（") +
-                                 shown_of(saved.notes) + QStringLiteral("）"));
+                                 shown_of(said) + QStringLiteral("）"));
   }
-  show_status(ui, shown_of(saved.notes));
+  show_status(ui, shown_of(said));
   for (const message& problem : not_durable) tell_failure(ui, problem);
 }
 

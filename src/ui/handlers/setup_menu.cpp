@@ -17,8 +17,10 @@
 
 #include "core/sample_type.h"
 #include "session/list_loading.h"
+#include "session/session_history.h"
 #include "session/settings_change.h"
 #include "ui/handlers/pair_presentation.h"
+#include "ui/handlers/session_record.h"
 #include "ui/support/handler_guard.h"
 #include "ui/window/list_check_box.h"
 #include "ui/window/main_window.h"
@@ -63,6 +65,21 @@ void ask_subject_number(run& r, main_window& ui) {
       ask_text(ui, QStringLiteral("受測者編號"), QStringLiteral("受測者編號(預設為0):"));
   set_subject(r, answer);
   tell(ui, QStringLiteral("編號ID"), "受測者編號為 " + r.settings.subject + " ");
+}
+
+bool subject_confirmed_first(run& r, main_window& ui) {
+  if (r.settings.subject_confirmed) return true;
+  // The number last used here is offered, never applied unasked: a new
+  // subject's takes must not be filed under the previous one's number.
+  bool confirmed = false;
+  const QString answer = QInputDialog::getText(
+      ui.window, QStringLiteral("受測者編號"), QStringLiteral("受測者編號(預設為0):"),
+      QLineEdit::Normal, QString::fromStdString(last_subject_used(r.settings.take_folder)),
+      &confirmed);
+  if (!confirmed) return false;
+  set_subject(r, answer.toStdString());
+  show_info(r, ui);
+  return true;
 }
 
 void ask_audio_format(run& r, main_window& ui) {

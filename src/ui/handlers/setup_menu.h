@@ -17,6 +17,13 @@ void build_setup_menu(main_window& ui);
 /// other text is kept exactly as typed. Confirms with the box "編號ID".
 void ask_subject_number(run& r, main_window& ui);
 
+/// Until the subject number has been set in this run (or came with a resumed
+/// one), asks for it as ask_subject_number does, with the number last used
+/// in the take folder ("0" if none) as the field's text, and no box after.
+/// Returns whether the press that asked may go on: false when cancelled,
+/// with nothing changed.
+bool subject_confirmed_first(run& r, main_window& ui);
+
 /// Opens the non-modal audio-format window "設定", owned by the main window,
 /// with the fields "rate_field" ("22050") and "sample_type_field" ("int16")
 /// prefilled the same every time. Its button "確定" runs apply_audio_format.

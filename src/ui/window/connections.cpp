@@ -36,10 +36,14 @@ QShortcut* key_for(main_window& ui, QPushButton* button, const QKeySequence& key
 
 void connect_window(run& r, main_window& ui) {
   for (take_side side : BOTH_SIDES) {
-    connect_handler(ui, ui.record_button[side], [&r, &ui, side] { record_take(r, ui, side); });
+    connect_handler(ui, ui.record_button[side], [&r, &ui, side] {
+      if (subject_confirmed_first(r, ui)) record_take(r, ui, side);
+    });
     connect_handler(ui, ui.enhanced_button[side], [&r, &ui, side] { play_enhanced(r, ui, side); });
   }
-  connect_handler(ui, ui.next_button, [&r, &ui] { show_next_pair(r, ui); });
+  connect_handler(ui, ui.next_button, [&r, &ui] {
+    if (subject_confirmed_first(r, ui)) show_next_pair(r, ui);
+  });
 
   connect_handler(ui, ui.subject_entry, [&r, &ui] { ask_subject_number(r, ui); });
   connect_handler(ui, ui.audio_format_entry, [&r, &ui] { ask_audio_format(r, ui); });

@@ -1,5 +1,6 @@
 #include "ui/window/level_meter.h"
 
+#include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
 #include <algorithm>
@@ -62,15 +63,23 @@ void level_meter::paintEvent(QPaintEvent*) {
   painter.drawText(bar.adjusted(0, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight, text);
 }
 
-input_level_shown::input_level_shown(main_window& ui, QWidget* anchor) : meter(ui.input_level) {
+input_level_shown::input_level_shown(main_window& ui, QWidget* anchor)
+    : meter(ui.input_level), mark(ui.recording_mark) {
   meter->reset();
-  meter->setGeometry(anchor->x(), anchor->y() - meter->height() - 6, anchor->width(),
-                     meter->height());
+  const int top = anchor->y() - meter->height() - 6;
+  const int mark_width = 22;
+  mark->setGeometry(anchor->x(), top, mark_width, meter->height());
+  meter->setGeometry(anchor->x() + mark_width, top, anchor->width() - mark_width, meter->height());
+  mark->show();
+  mark->raise();
   meter->show();
   meter->raise();
 }
 
-input_level_shown::~input_level_shown() { meter->hide(); }
+input_level_shown::~input_level_shown() {
+  meter->hide();
+  mark->hide();
+}
 
 std::function<void(const sound_chunk&)> level_feed(level_meter* meter) {
   return [meter](const sound_chunk& chunk) {

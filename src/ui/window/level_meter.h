@@ -9,6 +9,8 @@
 
 #include "audio/audio_device.h"
 
+class QLabel;
+
 namespace lemtaro {
 
 class level_meter : public QWidget {
@@ -46,13 +48,15 @@ class level_meter : public QWidget {
 struct main_window;
 
 /// Shows the main window's level meter, emptied, just above `anchor` (the
-/// recording side's record button) while the object lives.
+/// recording side's record button), with the red recording mark at its left,
+/// while the object lives.
 struct input_level_shown {
   input_level_shown(main_window& ui, QWidget* anchor);
   ~input_level_shown();
   input_level_shown(const input_level_shown&) = delete;
   input_level_shown& operator=(const input_level_shown&) = delete;
   level_meter* meter;
+  QLabel* mark;
 };
 
 /// A chunk handler for capture_request.on_chunk that shows each chunk's level

@@ -76,8 +76,14 @@ struct main_window {
   QLabel* status_line = nullptr;
 
   // The input level while the microphone is open, above the recording
-  // side's record button; hidden otherwise.
+  // side's record button, with a red mark at its left that says the
+  // microphone is recording; both hidden otherwise.
   level_meter* input_level = nullptr;
+  QLabel* recording_mark = nullptr;
+
+  // A ✓ above each side's record button once that side has a take saved for
+  // the pair on screen, the take's file in its tooltip; Next clears both.
+  per_side<QLabel*> saved_mark;
 
   // Keys of the buttons; each clicks its button, so it does what a click does.
   QShortcut* next_key = nullptr;

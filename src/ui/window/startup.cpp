@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "audio/take_path.h"
 #include "core/file_digest.h"
 #include "core/regular_file.h"
 #include "session/list_loading.h"
@@ -32,12 +34,17 @@
 #include "ui/handlers/setup_menu.h"
 #include "ui/support/messages.h"
 #include "ui/window/connections.h"
+#include "ui/window/control_row.h"
 #include "ui/window/level_meter.h"
 #include "ui/window/list_check_box.h"
 #include "ui/window/main_window.h"
 
 namespace lemtaro {
 namespace {
+
+// The least free space between two controls of the row, where their
+// described places would leave less.
+constexpr int CONTROL_GAP = 10;
 
 // Free space that a label or field keeps around its characters, per side.
 constexpr int LABEL_PADDING = 2;
@@ -87,6 +94,42 @@ struct quit_on_close : QObject {
     return false;
   }
 };
+
+/// Where the row's described places would overlap or leave the window (on
+/// screens narrower than about 1400 pixels), its controls move apart in the
+/// same order, and on the narrowest screens the buttons narrow, so that every
+/// one stays whole and clickable.
+void fit_controls_on_screen(main_window& ui) {
+  std::vector<QWidget*> row = {ui.duration_caption,
+                               ui.duration_field,
+                               ui.record_button[take_side::left],
+                               ui.enhanced_button[take_side::left],
+                               ui.record_button[take_side::right],
+                               ui.enhanced_button[take_side::right],
+                               ui.next_button};
+  std::vector<row_slot> places;
+  for (QWidget* control : row) {
+    places.push_back({control->x() - WINDOW_MARGIN, control->width(),
+                      qobject_cast<QPushButton*>(control) != nullptr});
+  }
+  // Up to 10 pixels from the window's edges, reaching into its margin.
+  const int edge = 10;
+  places = fit_control_row(places, edge - WINDOW_MARGIN, ui.window_width - WINDOW_MARGIN - edge,
+                           CONTROL_GAP);
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    QWidget* control = row[i];
+    control->move(WINDOW_MARGIN + places[i].x, control->y());
+    if (places[i].width == control->width()) continue;
+    control->setFixedWidth(places[i].width);
+    if (auto* button = qobject_cast<QPushButton*>(control); button && !button->icon().isNull()) {
+      // The picture shrinks with its button rather than being cut.
+      const QSize room(places[i].width - 8, button->height() - 8);
+      const QSize picture = button->iconSize();
+      if (picture.width() > room.width() || picture.height() > room.height())
+        button->setIconSize(picture.scaled(room, Qt::KeepAspectRatio));
+    }
+  }
+}
 
 }  // namespace
 
@@ -171,6 +214,14 @@ void start_up(run& r, main_window& ui) {
           .arg(ENTRY_PADDING - 1));
   ui.duration_field->setFixedWidth(char_width(ui.duration_field, 3) + 2 * ENTRY_PADDING + 2);
   place_at(ui.duration_field, 64, row_y);
+  // Whole seconds only: a stray letter cannot get in, and a stray digit
+  // cannot follow the examiner around, as the field gives the keyboard back
+  // to the window after Return or a click anywhere else.
+  ui.duration_field->setValidator(new QIntValidator(1, MAX_TAKE_SECONDS, ui.duration_field));
+  ui.duration_field->setMaxLength(3);
+  ui.content->setFocusPolicy(Qt::ClickFocus);
+  QObject::connect(ui.duration_field, &QLineEdit::returnPressed, ui.content,
+                   [content = ui.content] { content->setFocus(Qt::OtherFocusReason); });
 
   // The stimulus list; its check's problems are shown once the window is.
   const list_outcome loaded = load_list(r);
@@ -204,6 +255,12 @@ void start_up(run& r, main_window& ui) {
   ui.next_button = make_button(ui.content, ui.window_width - 250, row_y, QSize(160, 100));
   ui.next_button->setObjectName(QStringLiteral("next_button"));
   style_text_button(ui.next_button, QStringLiteral("下一題"), ariel_font(20, true), "#edec9f", 4);
+  fit_controls_on_screen(ui);
+  for (QPushButton* button : ui.content->findChildren<QPushButton*>()) {
+    QObject::connect(button, &QPushButton::pressed, ui.content, [&ui] {
+      if (ui.duration_field->hasFocus()) ui.content->setFocus(Qt::MouseFocusReason);
+    });
+  }
 
   // The status line, just below the control row's tallest buttons, and the
   // info line below it, each one line high: the window is as tall as the
@@ -226,6 +283,25 @@ void start_up(run& r, main_window& ui) {
   // The input level, shown above a record button while the microphone is open.
   ui.input_level = new level_meter(ui.content);
   ui.input_level->resize(160, 24);
+  ui.recording_mark = new QLabel(QStringLiteral("●"), ui.content);
+  ui.recording_mark->setObjectName(QStringLiteral("recording_mark"));
+  ui.recording_mark->setToolTip(QStringLiteral("錄音中"));
+  ui.recording_mark->setStyleSheet(QStringLiteral("QLabel { color: #d00000; }"));
+  ui.recording_mark->setFont(ariel_font(16, true));
+  ui.recording_mark->setAlignment(Qt::AlignCenter);
+  ui.recording_mark->hide();
+  for (take_side side : BOTH_SIDES) {
+    QPushButton* button = ui.record_button[side];
+    auto* mark = new QLabel(QStringLiteral("✓"), ui.content);
+    mark->setObjectName(side == take_side::left ? QStringLiteral("saved_mark_left")
+                                                : QStringLiteral("saved_mark_right"));
+    mark->setStyleSheet(QStringLiteral("QLabel { color: #0a6b2a; }"));
+    mark->setFont(ariel_font(18, true));
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setGeometry(button->x() + button->width() - 28, button->y() - 30, 28, 28);
+    mark->hide();
+    ui.saved_mark[side] = mark;
+  }
 
   // The menu bar: "Setup" then "Help", neither torn off.
   ui.menu_bar = ui.window->menuBar();
@@ -244,6 +320,8 @@ void start_up(run& r, main_window& ui) {
   // above it.
   ui.window->resize(ui.window_width, ui.window_height + ui.menu_bar->sizeHint().height());
   ui.window->layout()->activate();
+  // The keyboard starts with the window, not in the duration field.
+  ui.content->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {

@@ -392,6 +392,10 @@
         <translation>錄音中有缺漏：裝置漏收輸入 %1 次；%2。</translation>
     </message>
     <message>
+        <source>Saved %1 (%2 s, peak %3 dBFS).</source>
+        <translation>已儲存 %1（%2 秒，峰值 %3 dBFS）</translation>
+    </message>
+    <message>
         <source>No speech was found in %1; the take is saved.</source>
         <translation>%1 沒有偵測到說話聲；錄音已儲存。</translation>
     </message>
