@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <exception>
@@ -71,6 +72,20 @@ int real_main(int argc, char** argv) {
       report_failure(failure);
       return 2;
     }
+  }
+  // Everything missing is told at once, rather than the first file start-up
+  // would fail on.
+  if (const auto missing = lemtaro::missing_test_files("."); !missing.empty()) {
+    const QString refusal = lemtaro::not_a_test_folder_text(missing);
+    std::cerr << "lemtaro: " << QDir::currentPath().toStdString()
+              << " is not a test folder: missing";
+    for (const std::string& file : missing) std::cerr << " " << file;
+    std::cerr << std::endl;
+    if (lemtaro::failure_box_wanted(isatty(STDERR_FILENO) == 1,
+                                    QGuiApplication::platformName().toStdString())) {
+      QMessageBox::critical(nullptr, QStringLiteral("Orvessa"), refusal);
+    }
+    return 1;
   }
 
   lemtaro::run run;

@@ -279,5 +279,10 @@ LEMTARO_MESSAGE(rate_out_of_range,
 LEMTARO_MESSAGE(sample_type_unknown,
                 QT_TRANSLATE_NOOP("lemtaro", "sample type \"%1\" is neither int16 nor float32"))
 
+// The test folder.
+LEMTARO_MESSAGE(not_a_test_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "This is not a test folder: missing %1"))
+LEMTARO_MESSAGE(list_separator, QT_TRANSLATE_NOOP("lemtaro", ", "))
+
 // Failures that say nothing more of themselves.
 LEMTARO_MESSAGE(unknown_failure, QT_TRANSLATE_NOOP("lemtaro", "unknown failure"))

@@ -112,9 +112,9 @@ TEST_F(ControlRowOnScreen, EveryControlIsWholeApartAndInOrder) {
     before = box;
   }
   // The lines below the row and the words above it keep clear of it.
-  for (QWidget* other : std::vector<QWidget*>{ui().status_line, ui().info_line,
-                                              ui().word_label[take_side::left],
-                                              ui().word_label[take_side::right]}) {
+  for (QWidget* other :
+       std::vector<QWidget*>{ui().status_line, ui().info_line, ui().word_label[take_side::left],
+                             ui().word_label[take_side::right]}) {
     for (const described& control : row) {
       EXPECT_FALSE(other->geometry().intersects(control.widget->geometry()))
           << control.name << " and " << other->objectName().toStdString();

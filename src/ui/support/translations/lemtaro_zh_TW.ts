@@ -392,6 +392,14 @@
         <translation>錄音中有缺漏：裝置漏收輸入 %1 次；%2。</translation>
     </message>
     <message>
+        <source>This is not a test folder: missing %1</source>
+        <translation>這不是測驗資料夾：缺少 %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
         <source>Saved %1 (%2 s, peak %3 dBFS).</source>
         <translation>已儲存 %1（%2 秒，峰值 %3 dBFS）</translation>
     </message>
