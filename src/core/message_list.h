@@ -280,3 +280,8 @@ LEMTARO_MESSAGE(sample_type_unknown,
 
 // Failures that say nothing more of themselves.
 LEMTARO_MESSAGE(unknown_failure, QT_TRANSLATE_NOOP("lemtaro", "unknown failure"))
+
+// The Help menu's manual.
+LEMTARO_MESSAGE(manual_missing,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the manual is missing: neither \"%1\" nor \"%2\" exists"))

@@ -188,10 +188,7 @@ const known_format KNOWN_MESSAGES[] = {
     message_id::fast_not_above_zero,
     message_id::smoothing_below_zero,
     // Help.
-    QT_TRANSLATE_NOOP("lemtaro", "the manual is missing: neither \"%1\" nor \"%2\" exists"),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "cannot open the manual \"%1\": the desktop has no program to show it "
-                      "(xdg-open)"),
+    message_id::manual_missing,
     QT_TRANSLATE_NOOP("lemtaro", "std::bad_alloc"),
     QT_TRANSLATE_NOOP("lemtaro", "the program failed unexpectedly (%1); please report this"),
     message_id::unknown_failure,

@@ -512,10 +512,6 @@
         <translation>找不到說明文件：「%1」和「%2」都不存在</translation>
     </message>
     <message>
-        <source>cannot open the manual &quot;%1&quot;: the desktop has no program to show it (xdg-open)</source>
-        <translation>無法開啟說明文件「%1」：桌面環境沒有可以顯示它的程式（xdg-open）</translation>
-    </message>
-    <message>
         <source>Subject %1   %2 Hz, %3</source>
         <translation>受測者 %1   %2 Hz, %3</translation>
     </message>
