@@ -58,7 +58,7 @@ grep -qx 'Exec=lemtaro --choose-folder' "$root/usr/share/applications/lemtaro.de
 # and so is what they load without linking.
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libqt6gui6 libportaudio2 libsndfile1 libfftw3-double3 libsleef3 \
-  libcsv3 libqt6svg6 fonts-noto-cjk xdg-utils; do
+  libcsv3 libqt6svg6 qt6-translations-l10n fonts-noto-cjk xdg-utils; do
   if grep -qE "(^|[ ,|])$package( |,|$)" <<<"$depends"; then ok; else
     fail "Depends lacks $package: $depends"
   fi

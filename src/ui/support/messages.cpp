@@ -1,6 +1,7 @@
 #include "ui/support/messages.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <iostream>
@@ -236,17 +237,28 @@ QString fill(const QString& format, const QStringList& args) {
 }  // namespace
 
 void install_translation() {
-  static QTranslator* installed = nullptr;
+  static bool installed = false;
   if (installed) return;
-  auto* translator = new QTranslator(QCoreApplication::instance());
-  if (!translator->load(QStringLiteral(":/i18n/lemtaro_zh_TW.qm"))) {
+  installed = true;
+  auto* own = new QTranslator(QCoreApplication::instance());
+  if (own->load(QStringLiteral(":/i18n/lemtaro_zh_TW.qm"))) {
+    QCoreApplication::installTranslator(own);
+  } else {
     std::cerr << "lemtaro: the Chinese translation is missing; messages are shown in English"
               << std::endl;
-    delete translator;
-    return;
+    delete own;
   }
-  QCoreApplication::installTranslator(translator);
-  installed = translator;
+  // Qt's own texts (the standard buttons of boxes and dialogs, the folder
+  // chooser) come from Qt's translations, installed apart from Qt itself.
+  const QString qt_folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* qt = new QTranslator(QCoreApplication::instance());
+  if (qt->load(QStringLiteral("qtbase_zh_TW"), qt_folder)) {
+    QCoreApplication::installTranslator(qt);
+  } else {
+    std::cerr << "lemtaro: Qt's Chinese translation (qtbase_zh_TW.qm in " << qt_folder.toStdString()
+              << ") is missing; the buttons of dialogs are shown in English" << std::endl;
+    delete qt;
+  }
 }
 
 QString examiner_text(const std::string& english) {
