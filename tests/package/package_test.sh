@@ -3,8 +3,9 @@
 # unpacked into a temporary root, and the installed programs run from there:
 # --help and --version, lemtaro-enhance and lemtaro-onsets on a take, and
 # lemtaro's real window
-# under Xvfb with a window manager, on a demo kit given as FOLDER, asked for
-# with --choose-folder, and failing to start with nobody at a terminal.
+# under Xvfb with a window manager, on a demo kit given as FOLDER (the manual
+# opened with and without a web browser), asked for with --choose-folder, and
+# failing to start with nobody at a terminal.
 #   package_test.sh BUILD_DIR
 set -u
 build=$1
@@ -190,6 +191,33 @@ if [ -n "$window" ]; then
   [ "$status" = 0 ] && ok || fail "closing the window ended lemtaro with \"$status\": $(cat "$work/err.txt")"
 else
   fail "the window did not appear for FOLDER; stderr: $(cat "$work/err.txt")"
+fi
+
+# Without a web browser (no xdg-open on the PATH), 說明文件 shows the manual
+# in a window of the program's own.
+mkdir -p "$work/no-browser"
+(cd / && PATH="$work/no-browser" exec "$bin/lemtaro" "$work/kit" >"$work/out.txt" 2>"$work/err.txt") &
+app=$!
+pids+=($app)
+window=$(window_of Orvessa 30)
+if [ -n "$window" ]; then
+  sleep 1
+  xdotool mousemove --window "$window" 20 10 click 1
+  sleep 0.5
+  xdotool key --delay 150 Right Down Down Return
+  manual=$(window_of 說明文件 30)
+  if [ -n "$manual" ]; then
+    ok
+    press_in "$manual" Escape
+  else
+    fail "說明文件 without a web browser showed no manual; windows: $(windows_shown); stderr: $(cat "$work/err.txt")"
+  fi
+  sleep 1
+  wmctrl -c Orvessa
+  wait_end "$app"
+  [ "$status" = 0 ] && ok || fail "lemtaro after the manual ended with \"$status\": $(cat "$work/err.txt")"
+else
+  fail "the window did not appear without a web browser; stderr: $(cat "$work/err.txt")"
 fi
 
 # --choose-folder: the chooser opens at the last folder; Return takes it.
