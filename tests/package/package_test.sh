@@ -112,8 +112,14 @@ $work/takes/S01_L_3.wav,," ] &&
   fail "installed lemtaro-onsets: $(cat "$work/onsets.txt")"
 fi
 
-QT_QPA_PLATFORM=offscreen "$bin/lemtaro-demo-kit" "$work/kit" >"$work/kit.txt" 2>&1 ||
-  give_up "installed lemtaro-demo-kit failed: $(cat "$work/kit.txt")"
+# The demo kit needs no display either.
+"$bin/lemtaro-demo-kit" --help >"$work/kit-help.txt" 2>&1 &&
+  head -n 1 "$work/kit-help.txt" | grep -q '^usage: lemtaro-demo-kit FOLDER$' && ok ||
+  fail "installed lemtaro-demo-kit --help: $(cat "$work/kit-help.txt")"
+(
+  unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+  "$bin/lemtaro-demo-kit" "$work/kit" >"$work/kit.txt" 2>&1
+) || give_up "installed lemtaro-demo-kit failed: $(cat "$work/kit.txt")"
 [ -s "$work/kit/lemtaro.csv" ] && [ -s "$work/kit/r.ico" ] && [ -s "$work/kit/pic/ok.png" ] && ok ||
   fail "the demo kit lacks its list, icon or button picture"
 
