@@ -18,6 +18,7 @@
 #include "audio/enhance/memory_budget.h"
 #include "audio/take_keeping.h"
 #include "audio/take_path.h"
+#include "audio/wav_file.h"
 #include "core/regular_file.h"
 #include "core/sample_type.h"
 #include "core/session_log.h"
@@ -165,6 +166,13 @@ TEST_F(Messages, TheLibrarysMessagesReachTheExaminerInChinese) {
              [&] { open_regular_file(pipe, message(message_id::cannot_read_file, {pipe})); });
        },
        "無法讀取「<folder>/lemtaro.csv」：不是一般檔案（而是具名管道）"},
+      {"a take that is no WAV file",
+       [](const auto& folder) {
+         testing::write_file(folder / "S01_L_3.wav", "RIFF, but not really a WAV file");
+         return failure_of(
+             [&] { read_wav((folder / "S01_L_3.wav").string(), sample_type::int16); });
+       },
+       "「<folder>/S01_L_3.wav」不是 WAV 檔"},
       {"list problem",
        [](const auto&) {
          return problem_message(

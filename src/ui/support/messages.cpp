@@ -138,6 +138,8 @@ const known_format KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "cannot write \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "%1 of %2 frames reached the file"),
     message_id::cannot_read_file,
+    message_id::not_a_wav_file,
+    message_id::wav_file_damaged,
     QT_TRANSLATE_NOOP("lemtaro", "short write: %1"),
     QT_TRANSLATE_NOOP("lemtaro", "no channels"),
     QT_TRANSLATE_NOOP("lemtaro", "not a regular file"),

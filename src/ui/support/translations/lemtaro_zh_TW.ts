@@ -695,5 +695,18 @@
         <source>unknown option %1</source>
         <translation>不認得的選項 %1</translation>
     </message>
+    <!-- WAV files read, and lemtaro-enhance's takes. -->
+    <message>
+        <source>&quot;%1&quot; is not a WAV file</source>
+        <translation>「%1」不是 WAV 檔</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a damaged WAV file: its header is cut short or cannot be read</source>
+        <translation>「%1」是損壞的 WAV 檔：檔頭不完整或無法讀取</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has %2 channels; only one-channel takes can be enhanced</source>
+        <translation>「%1」有 %2 個聲道；只有單聲道的錄音才能做增強處理</translation>
+    </message>
 </context>
 </TS>
