@@ -165,10 +165,10 @@ void open_manual(const std::string& program_dir, const std::string& build_manual
     if (open_in_browser(QUrl::fromLocalFile(QString::fromStdString(manual)))) return;
     // No web browser on this desktop: the program shows the page itself.
     show_manual_window(over, manual);
-  } catch (const failure& missing) {
+  } catch (const failure& not_shown) {
     // The examiner asked for help: a line in the status line is too easily
     // missed. The handler's report follows.
-    QMessageBox::warning(over, QStringLiteral("說明文件"), examiner_text(missing.said()));
+    QMessageBox::warning(over, QStringLiteral("說明文件"), examiner_text(not_shown.said()));
     throw;
   }
 }
