@@ -102,9 +102,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Libraries the programs link come from dpkg-shlibdeps; these are what they
 # load at run time without linking: Qt's image plugins for pictures in SVG,
-# WebP or TIFF, a font with Traditional Chinese characters, and xdg-open (for
-# the manual).
+# WebP or TIFF, Qt's own translations (the Chinese of its dialogs' buttons and
+# of the folder chooser), a font with Traditional Chinese characters, and
+# xdg-open (for the manual).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6svg6, qt6-image-formats-plugins, fonts-noto-cjk | fonts-arphic-uming | fonts-arphic-ukai | fonts-wqy-microhei | fonts-wqy-zenhei, xdg-utils")
+    "libqt6svg6, qt6-image-formats-plugins, qt6-translations-l10n, fonts-noto-cjk | fonts-arphic-uming | fonts-arphic-ukai | fonts-wqy-microhei | fonts-wqy-zenhei, xdg-utils")
 include(CPack)

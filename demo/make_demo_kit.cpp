@@ -1,8 +1,9 @@
-// Writes a demo working directory for lemtaro: a list of picture pairs with
-// traditional Chinese words (lemtaro.csv), their pictures in pic/, the button
-// picture pic/ok.png, the window icon r.ico and an empty wav/.
+// lemtaro-demo-kit (make_demo_kit in the build tree): writes a demo test
+// folder for lemtaro: a list of picture pairs with Traditional Chinese words
+// (lemtaro.csv), their pictures in pic/, the button picture pic/ok.png, the
+// window icon r.ico and an empty wav/. It needs no display.
 //
-//   make_demo_kit DIR
+//   lemtaro-demo-kit FOLDER
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -12,6 +13,9 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -198,9 +202,60 @@ const picture PICTURES[] = {
     {"ball.png", "球", QColor(215, 245, 215), ball},
 };
 
+constexpr const char* USAGE =
+    "usage: lemtaro-demo-kit FOLDER\n"
+    "       lemtaro-demo-kit --help\n"
+    "\n"
+    "Writes into FOLDER (created when missing) a small demonstration test folder\n"
+    "for lemtaro: the stimulus list lemtaro.csv of eight picture pairs with\n"
+    "Traditional Chinese words, their pictures in pic/, the record button picture\n"
+    "pic/ok.png, the window icon r.ico and an empty wav/. Files of the same names\n"
+    "already there are replaced. No display is needed.\n"
+    "\n"
+    "  -h, --help  show this help\n"
+    "  --          what follows is the FOLDER, even if it begins with \"-\"\n";
+
+/// What the command line asks for: the help, or the folder to write.
+struct demo_command_line {
+  bool help = false;
+  std::string folder;
+};
+
+/// Reads the arguments; nothing that begins with "-" is taken for the folder
+/// unless it follows "--". Returns nothing, with the mistake said on
+/// standard error, when they are wrong.
+std::optional<demo_command_line> parse_arguments(const std::vector<std::string>& args) {
+  demo_command_line parsed;
+  std::vector<std::string> folders;
+  bool only_folders = false;
+  for (const std::string& arg : args) {
+    if (only_folders || arg.empty() || arg[0] != '-' || arg == "-") {
+      folders.push_back(arg);
+    } else if (arg == "--") {
+      only_folders = true;
+    } else if (arg == "-h" || arg == "--help") {
+      parsed.help = true;
+    } else {
+      std::cerr << "lemtaro-demo-kit: unknown option " << arg << " (see lemtaro-demo-kit --help)\n";
+      return std::nullopt;
+    }
+  }
+  if (parsed.help) return parsed;
+  if (folders.size() != 1) {
+    std::cerr << "lemtaro-demo-kit: "
+              << (folders.empty() ? std::string("no FOLDER given")
+                                  : "one FOLDER only, not both \"" + folders[0] + "\" and \"" +
+                                        folders[1] + "\"")
+              << " (see lemtaro-demo-kit --help)\n";
+    return std::nullopt;
+  }
+  parsed.folder = folders[0];
+  return parsed;
+}
+
 bool save(const QImage& image, const QString& path, const char* format = nullptr) {
   if (image.save(path, format)) return true;
-  std::cerr << "make_demo_kit: cannot write " << path.toStdString() << "\n";
+  std::cerr << "lemtaro-demo-kit: cannot write " << path.toStdString() << "\n";
   return false;
 }
 
@@ -243,14 +298,24 @@ QImage draw_icon() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::cerr << "usage: make_demo_kit DIR\n";
-    return 2;
+  // The arguments are read before Qt sees any: Qt would take some of its own
+  // (-platform, -display) out of them.
+  const std::optional<demo_command_line> parsed =
+      parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed) return 2;
+  if (parsed->help) {
+    std::cout << USAGE;
+    return 0;
   }
-  QDir dir(QString::fromLocal8Bit(argv[1]));
+  // Pictures are drawn into images only: no window, so no display is needed
+  // whatever the desktop's settings say.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qt_argc = 1;
+  QGuiApplication app(qt_argc, argv);
+  const std::string& folder = parsed->folder;
+  QDir dir(QString::fromLocal8Bit(folder));
   if (!dir.mkpath(QStringLiteral("pic")) || !dir.mkpath(QStringLiteral("wav"))) {
-    std::cerr << "make_demo_kit: cannot make the folders in " << argv[1] << "\n";
+    std::cerr << "lemtaro-demo-kit: cannot make the folders in " << folder << "\n";
     return 1;
   }
   bool ok = save(draw_icon(), dir.filePath(QStringLiteral("r.ico")), "ICO") &&
@@ -269,9 +334,9 @@ int main(int argc, char** argv) {
   }
   QFile list(dir.filePath(QStringLiteral("lemtaro.csv")));
   if (!ok || !list.open(QIODevice::WriteOnly) || list.write(csv.toUtf8()) < 0) {
-    std::cerr << "make_demo_kit: cannot write the demo kit in " << argv[1] << "\n";
+    std::cerr << "lemtaro-demo-kit: cannot write the demo kit in " << folder << "\n";
     return 1;
   }
-  std::cout << "Demo kit written to " << argv[1] << " (" << pairs << " pairs)\n";
+  std::cout << "Demo kit written to " << folder << " (" << pairs << " pairs)\n";
   return 0;
 }

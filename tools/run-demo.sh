@@ -11,7 +11,7 @@ demo="$root/demo-run"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target lemtaro make_demo_kit -j"$(nproc)"
 if [ ! -f "$demo/lemtaro.csv" ]; then
-  QT_QPA_PLATFORM=offscreen "$build/demo/make_demo_kit" "$demo"
+  "$build/demo/make_demo_kit" "$demo"
 fi
 cd "$demo"
 

@@ -20,6 +20,7 @@
 #include "audio/take_inputs.h"
 #include "audio/take_order.h"
 #include "audio/wav_file.h"
+#include "core/message.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ outcome enhance_take(const std::string& take, const std::string& band,
                      const lemtaro::deepen_settings& settings, unsigned engine_threads) {
   try {
     const lemtaro::wav_length length = lemtaro::read_wav_length(take);
+    // A take is one channel; a file of more is some other recording, which
+    // a mix or its first channel alone would misrepresent.
+    if (length.channels != 1)
+      return {true, lemtaro::english(lemtaro::message(lemtaro::message_id::take_not_one_channel,
+                                                      {take, std::to_string(length.channels)}))};
     if (auto why = lemtaro::enhance::band_beyond_nyquist(settings, length.rate))
       return {true, take + ": " + *why};
     // Files enhanced side by side are checked against the memory left beside

@@ -21,9 +21,9 @@ take_recording::take_recording(const take_plan& plan)
   info.format =
       SF_FORMAT_WAV | (plan.type == sample_type::int16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
   // The descriptor stays the temporary file's, for fsync and the lock.
-  std::string why;
+  sndfile_error why;
   sound_ = open_sound_fd(file_.fd(), SFM_WRITE, info, why);
-  if (!sound_) throw failure(message_id::cannot_write_file, {plan_.path, why});
+  if (!sound_) throw failure(message_id::cannot_write_file, {plan_.path, reason_of(why)});
 }
 
 take_recording::~take_recording() {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "audio/sound_file_open.h"
 #include "audio/temporary_file.h"
@@ -43,25 +44,27 @@ void write_atomically(const std::string& path, int rate, int format, const std::
   info.channels = 1;
   info.format = SF_FORMAT_WAV | format;
   {
-    std::string why;
+    sndfile_error why;
     sndfile_closer out{open_sound_fd(temp.fd(), SFM_WRITE, info, why)};
-    if (!out.file) throw failure(message_id::cannot_write_file, {path, why});
+    if (!out.file) throw failure(message_id::cannot_write_file, {path, reason_of(why)});
     if (!comment.empty() && sf_set_string(out.file, SF_STR_COMMENT, comment.c_str()) != 0)
-      throw failure(message_id::cannot_write_file, {path, sf_strerror(out.file)});
+      throw failure(message_id::cannot_write_file, {path, reason_of(error_of(out.file))});
     write_frames(out.file);
     sf_write_sync(out.file);
     if (sf_error(out.file) != SF_ERR_NO_ERROR)
-      throw failure(message_id::cannot_write_file, {path, sf_strerror(out.file)});
+      throw failure(message_id::cannot_write_file, {path, reason_of(error_of(out.file))});
   }
   temp.sync();
   temp.rename_over_target();
 }
 
 void check_written(SNDFILE* file, sf_count_t written, std::size_t wanted, const std::string& path) {
-  if (written != static_cast<sf_count_t>(wanted)) {
-    throw failure(message_id::cannot_write_file,
-                  {path, std::string("short write: ") + sf_strerror(file)});
-  }
+  if (written == static_cast<sf_count_t>(wanted)) return;
+  const sndfile_error why = error_of(file);
+  // The system's reason (a full disk) says it all.
+  if (why.code == SF_ERR_SYSTEM)
+    throw failure(message_id::cannot_write_file, {path, reason_of(why)});
+  throw failure(message_id::cannot_write_file, {path, with_reason("short write", reason_of(why))});
 }
 
 /// The descriptor of the regular file at `path`, opened for reading; -1 with
@@ -90,8 +93,9 @@ void open_for_reading(const std::string& path, SF_INFO& info, sndfile_closer& in
   std::string why;
   in.fd = open_regular_file(path, 0, why);
   if (in.fd < 0) throw failure(message_id::cannot_read_file, {path, why});
-  in.file = open_sound_fd(in.fd, SFM_READ, info, why);
-  if (!in.file) throw failure(message_id::cannot_read_file, {path, why});
+  sndfile_error sound_why;
+  in.file = open_sound_fd(in.fd, SFM_READ, info, sound_why);
+  if (!in.file) fail_to_read_sound(path, sound_why);
   if (info.channels < 1) throw failure(message_id::cannot_read_file, {path, "no channels"});
 }
 
@@ -106,8 +110,7 @@ std::vector<T> read_first_channel(const std::string& path, int& rate, Read read_
   std::vector<T> interleaved(static_cast<std::size_t>(info.frames) * info.channels);
   sf_count_t got =
       read_items(in.file, interleaved.data(), static_cast<sf_count_t>(interleaved.size()));
-  if (got < 0 || sf_error(in.file) != SF_ERR_NO_ERROR)
-    throw failure(message_id::cannot_read_file, {path, sf_strerror(in.file)});
+  if (got < 0 || sf_error(in.file) != SF_ERR_NO_ERROR) fail_to_read_sound(path, error_of(in.file));
   interleaved.resize(static_cast<std::size_t>(got));
   if (info.channels == 1) return interleaved;
   std::vector<T> first;
@@ -118,13 +121,39 @@ std::vector<T> read_first_channel(const std::string& path, int& rate, Read read_
 
 }  // namespace
 
-SNDFILE* open_sound_fd(int fd, int mode, SF_INFO& info, std::string& why) {
+namespace {
+
+/// libsndfile's error for `file` (nullptr: the last failed open's).
+sndfile_error sndfile_error_for(SNDFILE* file) {
+  sndfile_error why{sf_error(file), sf_strerror(file)};
+  if (why.code != SF_ERR_SYSTEM) return why;
+  // libsndfile keeps no error number, only its text: "System error : " and
+  // strerror()'s words for it, and a full stop. The number is found again
+  // from those words.
+  constexpr std::string_view MARK = "System error : ";
+  std::string_view words = why.text;
+  if (words.substr(0, MARK.size()) != MARK) return why;
+  words.remove_prefix(MARK.size());
+  if (!words.empty() && words.back() == '.') words.remove_suffix(1);
+  for (int error = 1; error < 256; ++error) {
+    if (words == std::strerror(error)) {
+      why.system_error = error;
+      break;
+    }
+  }
+  why.text = words;
+  return why;
+}
+
+}  // namespace
+
+SNDFILE* open_sound_fd(int fd, int mode, SF_INFO& info, sndfile_error& why) {
   // libsndfile closes the descriptor of an open that fails, even when told
   // not to; closing it again here could close another thread's new file. It
   // gets a copy of its own, and closes that when the file is closed.
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
-    why = std::strerror(errno);
+    why = {SF_ERR_SYSTEM, std::strerror(errno), errno};
     return nullptr;
   }
   // libsndfile keeps the reason an open failed in one variable of the whole
@@ -133,8 +162,28 @@ SNDFILE* open_sound_fd(int fd, int mode, SF_INFO& info, std::string& why) {
   static std::mutex opening;
   std::lock_guard lock(opening);
   SNDFILE* file = sf_open_fd(copy, mode, &info, SF_TRUE);
-  if (!file) why = sf_strerror(nullptr);
+  if (!file) why = sndfile_error_for(nullptr);
   return file;
+}
+
+sndfile_error error_of(SNDFILE* file) { return sndfile_error_for(file); }
+
+message reason_of(const sndfile_error& why) {
+  if (why.system_error != 0) return system_reason(why.system_error);
+  return message(why.text);
+}
+
+void fail_to_read_sound(const std::string& path, const sndfile_error& why) {
+  switch (why.code) {
+    case SF_ERR_UNRECOGNISED_FORMAT:
+      throw failure(message_id::not_a_wav_file, {path});
+    case SF_ERR_SYSTEM:
+      throw failure(message_id::cannot_read_file, {path, reason_of(why)});
+    default:
+      // Its header is cut short or makes no sense ("no 'data' chunk", "a
+      // rate of 0"): libsndfile's words are for its own developers.
+      throw failure(message_id::wav_file_damaged, {path});
+  }
 }
 
 std::size_t sound::frames() const {
@@ -197,7 +246,8 @@ std::optional<std::string> read_wav_comment(const std::string& path) {
   sndfile_closer in{nullptr};
   in.fd = open_regular_file(path, O_NOFOLLOW, why);
   if (in.fd < 0) return std::nullopt;
-  in.file = open_sound_fd(in.fd, SFM_READ, info, why);
+  sndfile_error sound_why;
+  in.file = open_sound_fd(in.fd, SFM_READ, info, sound_why);
   if (!in.file) return std::nullopt;
   const char* comment = sf_get_string(in.file, SF_STR_COMMENT);
   return std::string(comment ? comment : "");

@@ -1,6 +1,7 @@
 // WAV files: takes and band files written and read through libsndfile. Only
 // this layer includes sndfile.h. Every failure is a failure (core/message.h)
-// that names the file and gives libsndfile's reason.
+// that names the file and gives the reason in the program's own words: a
+// file that is no WAV file, a damaged one, or the system's reason.
 #pragma once
 
 #include <cstdint>

@@ -286,3 +286,19 @@ LEMTARO_MESSAGE(list_separator, QT_TRANSLATE_NOOP("lemtaro", ", "))
 
 // Failures that say nothing more of themselves.
 LEMTARO_MESSAGE(unknown_failure, QT_TRANSLATE_NOOP("lemtaro", "unknown failure"))
+
+// The Help menu's manual.
+LEMTARO_MESSAGE(manual_missing,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the manual is missing: neither \"%1\" nor \"%2\" exists"))
+
+// WAV files read, and lemtaro-enhance's takes.
+LEMTARO_MESSAGE(not_a_wav_file, QT_TRANSLATE_NOOP("lemtaro", "\"%1\" is not a WAV file"))
+LEMTARO_MESSAGE(wav_file_damaged,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "\"%1\" is a damaged WAV file: its header is cut short or "
+                                  "cannot be read"))
+LEMTARO_MESSAGE(take_not_one_channel,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "\"%1\" has %2 channels; only one-channel takes can be "
+                                  "enhanced"))

@@ -83,7 +83,8 @@ TEST_F(onsets_cli, prints_a_row_per_take_in_natural_order_and_goes_on_past_unrea
                        row_for("study/S01_L_10.wav", silent) + "\n" +
                        row_for("study/more/S01_R_3.wav", deeper) + "\n");
   EXPECT_EQ(row_for("study/S01_L_10.wav", silent), "study/S01_L_10.wav,,");
-  EXPECT_NE(r.err.find("lemtaro-onsets: cannot read \"study/broken.wav\""), std::string::npos)
+  EXPECT_NE(r.err.find("lemtaro-onsets: \"study/broken.wav\" is not a WAV file\n"),
+            std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("lemtaro-onsets: skipped study/S01_L_1_band.wav: a band file, not a take"),
             std::string::npos)

@@ -3,8 +3,9 @@
 # unpacked into a temporary root, and the installed programs run from there:
 # --help and --version, lemtaro-enhance and lemtaro-onsets on a take, and
 # lemtaro's real window
-# under Xvfb with a window manager, on a demo kit given as FOLDER, asked for
-# with --choose-folder, and failing to start with nobody at a terminal.
+# under Xvfb with a window manager, on a demo kit given as FOLDER (the manual
+# opened with and without a web browser), asked for with --choose-folder, and
+# failing to start with nobody at a terminal.
 #   package_test.sh BUILD_DIR
 set -u
 build=$1
@@ -58,7 +59,7 @@ grep -qx 'Exec=lemtaro --choose-folder' "$root/usr/share/applications/lemtaro.de
 # and so is what they load without linking.
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libqt6gui6 libportaudio2 libsndfile1 libfftw3-double3 libsleef3 \
-  libcsv3 libqt6svg6 fonts-noto-cjk xdg-utils; do
+  libcsv3 libqt6svg6 qt6-translations-l10n fonts-noto-cjk xdg-utils; do
   if grep -qE "(^|[ ,|])$package( |,|$)" <<<"$depends"; then ok; else
     fail "Depends lacks $package: $depends"
   fi
@@ -111,8 +112,14 @@ $work/takes/S01_L_3.wav,," ] &&
   fail "installed lemtaro-onsets: $(cat "$work/onsets.txt")"
 fi
 
-QT_QPA_PLATFORM=offscreen "$bin/lemtaro-demo-kit" "$work/kit" >"$work/kit.txt" 2>&1 ||
-  give_up "installed lemtaro-demo-kit failed: $(cat "$work/kit.txt")"
+# The demo kit needs no display either.
+"$bin/lemtaro-demo-kit" --help >"$work/kit-help.txt" 2>&1 &&
+  head -n 1 "$work/kit-help.txt" | grep -q '^usage: lemtaro-demo-kit FOLDER$' && ok ||
+  fail "installed lemtaro-demo-kit --help: $(cat "$work/kit-help.txt")"
+(
+  unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+  "$bin/lemtaro-demo-kit" "$work/kit" >"$work/kit.txt" 2>&1
+) || give_up "installed lemtaro-demo-kit failed: $(cat "$work/kit.txt")"
 [ -s "$work/kit/lemtaro.csv" ] && [ -s "$work/kit/r.ico" ] && [ -s "$work/kit/pic/ok.png" ] && ok ||
   fail "the demo kit lacks its list, icon or button picture"
 
@@ -190,6 +197,33 @@ if [ -n "$window" ]; then
   [ "$status" = 0 ] && ok || fail "closing the window ended lemtaro with \"$status\": $(cat "$work/err.txt")"
 else
   fail "the window did not appear for FOLDER; stderr: $(cat "$work/err.txt")"
+fi
+
+# Without a web browser (no xdg-open on the PATH), 說明文件 shows the manual
+# in a window of the program's own.
+mkdir -p "$work/no-browser"
+(cd / && PATH="$work/no-browser" exec "$bin/lemtaro" "$work/kit" >"$work/out.txt" 2>"$work/err.txt") &
+app=$!
+pids+=($app)
+window=$(window_of Orvessa 30)
+if [ -n "$window" ]; then
+  sleep 1
+  xdotool mousemove --window "$window" 20 10 click 1
+  sleep 0.5
+  xdotool key --delay 150 Right Down Down Return
+  manual=$(window_of 說明文件 30)
+  if [ -n "$manual" ]; then
+    ok
+    press_in "$manual" Escape
+  else
+    fail "說明文件 without a web browser showed no manual; windows: $(windows_shown); stderr: $(cat "$work/err.txt")"
+  fi
+  sleep 1
+  wmctrl -c Orvessa
+  wait_end "$app"
+  [ "$status" = 0 ] && ok || fail "lemtaro after the manual ended with \"$status\": $(cat "$work/err.txt")"
+else
+  fail "the window did not appear without a web browser; stderr: $(cat "$work/err.txt")"
 fi
 
 # --choose-folder: the chooser opens at the last folder; Return takes it.

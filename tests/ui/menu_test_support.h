@@ -108,14 +108,15 @@ struct box_seen {
   int buttons = 0;
 };
 
-/// A step that records an information box and presses its one button.
-inline modal_script::step read_box(box_seen& seen) {
-  return [&seen](QWidget* modal) {
+/// A step that records a message box, an information box unless `icon`
+/// says otherwise, and presses its first button.
+inline modal_script::step read_box(box_seen& seen,
+                                   QMessageBox::Icon icon = QMessageBox::Information) {
+  return [&seen, icon](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr) << "expected an information box, got "
-                            << modal->windowTitle().toStdString();
+    ASSERT_NE(box, nullptr) << "expected a message box, got " << modal->windowTitle().toStdString();
     seen = {box->windowTitle(), box->text(), static_cast<int>(box->buttons().size())};
-    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->icon(), icon);
     box->buttons().front()->click();
   };
 }

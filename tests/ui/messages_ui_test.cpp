@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +18,7 @@
 #include "audio/enhance/memory_budget.h"
 #include "audio/take_keeping.h"
 #include "audio/take_path.h"
+#include "audio/wav_file.h"
 #include "core/regular_file.h"
 #include "core/sample_type.h"
 #include "core/session_log.h"
@@ -161,6 +166,13 @@ TEST_F(Messages, TheLibrarysMessagesReachTheExaminerInChinese) {
              [&] { open_regular_file(pipe, message(message_id::cannot_read_file, {pipe})); });
        },
        "無法讀取「<folder>/lemtaro.csv」：不是一般檔案（而是具名管道）"},
+      {"a take that is no WAV file",
+       [](const auto& folder) {
+         testing::write_file(folder / "S01_L_3.wav", "RIFF, but not really a WAV file");
+         return failure_of(
+             [&] { read_wav((folder / "S01_L_3.wav").string(), sample_type::int16); });
+       },
+       "「<folder>/S01_L_3.wav」不是 WAV 檔"},
       {"list problem",
        [](const auto&) {
          return problem_message(
@@ -201,6 +213,40 @@ TEST_F(Messages, TheLibrarysMessagesReachTheExaminerInChinese) {
     EXPECT_NE(said.id, message_id::verbatim) << c.name << ": " << english(said);
     EXPECT_EQ(examiner_text(said), expected) << c.name << ": " << english(said);
   }
+}
+
+// Qt's own texts come from Qt's translation, installed with the program's:
+// the buttons the boxes and dialogs of the program show are Chinese. (A
+// button's mnemonic, "取消(&C)" under some desktops, is left out.)
+TEST_F(Messages, QtsStandardButtonsAreChinese) {
+  const auto shown = [](const QAbstractButton* button) {
+    return button ? button->text().remove(QLatin1Char('&')) : QStringLiteral("(no button)");
+  };
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                           QDialogButtonBox::Close);
+  EXPECT_TRUE(shown(buttons.button(QDialogButtonBox::Ok)).startsWith(QStringLiteral("確定")))
+      << shown(buttons.button(QDialogButtonBox::Ok)).toStdString();
+  EXPECT_TRUE(shown(buttons.button(QDialogButtonBox::Cancel)).startsWith(QStringLiteral("取消")))
+      << shown(buttons.button(QDialogButtonBox::Cancel)).toStdString();
+  EXPECT_TRUE(shown(buttons.button(QDialogButtonBox::Close)).startsWith(QStringLiteral("關閉")))
+      << shown(buttons.button(QDialogButtonBox::Close)).toStdString();
+
+  // The information box's one button, which QMessageBox names through the
+  // platform theme.
+  QMessageBox box(QMessageBox::Information, QStringLiteral("注意事項"), QStringLiteral("…"),
+                  QMessageBox::Ok);
+  EXPECT_TRUE(shown(box.button(QMessageBox::Ok)).startsWith(QStringLiteral("確定")))
+      << shown(box.button(QMessageBox::Ok)).toStdString();
+
+  // The text-input dialog of the subject number.
+  QInputDialog input;
+  input.setLabelText(QStringLiteral("受測者編號(預設為0):"));
+  input.show();  // it makes its buttons when first shown
+  auto* input_buttons = input.findChild<QDialogButtonBox*>();
+  ASSERT_NE(input_buttons, nullptr);
+  EXPECT_TRUE(
+      shown(input_buttons->button(QDialogButtonBox::Cancel)).startsWith(QStringLiteral("取消")))
+      << shown(input_buttons->button(QDialogButtonBox::Cancel)).toStdString();
 }
 
 // Messages the library does not yet build by identifier reach the window as

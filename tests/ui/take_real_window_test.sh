@@ -20,7 +20,7 @@ fail() {
 }
 
 kit=$work/kit
-QT_QPA_PLATFORM=offscreen "$make_kit" "$kit" >/dev/null 2>&1 || fail "cannot write the kit"
+"$make_kit" "$kit" >/dev/null 2>&1 || fail "cannot write the kit"
 mkdir -p "$work/home"
 mkfifo "$work/said.raw"
 cat >"$work/home/.asoundrc" <<CONF

@@ -1,6 +1,7 @@
 #include "ui/support/messages.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <iostream>
@@ -137,6 +138,8 @@ const known_format KNOWN_MESSAGES[] = {
     QT_TRANSLATE_NOOP("lemtaro", "cannot write \"%1\": %2"),
     QT_TRANSLATE_NOOP("lemtaro", "%1 of %2 frames reached the file"),
     message_id::cannot_read_file,
+    message_id::not_a_wav_file,
+    message_id::wav_file_damaged,
     QT_TRANSLATE_NOOP("lemtaro", "short write: %1"),
     QT_TRANSLATE_NOOP("lemtaro", "no channels"),
     QT_TRANSLATE_NOOP("lemtaro", "not a regular file"),
@@ -188,10 +191,7 @@ const known_format KNOWN_MESSAGES[] = {
     message_id::fast_not_above_zero,
     message_id::smoothing_below_zero,
     // Help.
-    QT_TRANSLATE_NOOP("lemtaro", "the manual is missing: neither \"%1\" nor \"%2\" exists"),
-    QT_TRANSLATE_NOOP("lemtaro",
-                      "cannot open the manual \"%1\": the desktop has no program to show it "
-                      "(xdg-open)"),
+    message_id::manual_missing,
     QT_TRANSLATE_NOOP("lemtaro", "std::bad_alloc"),
     QT_TRANSLATE_NOOP("lemtaro", "the program failed unexpectedly (%1); please report this"),
     message_id::unknown_failure,
@@ -239,17 +239,28 @@ QString fill(const QString& format, const QStringList& args) {
 }  // namespace
 
 void install_translation() {
-  static QTranslator* installed = nullptr;
+  static bool installed = false;
   if (installed) return;
-  auto* translator = new QTranslator(QCoreApplication::instance());
-  if (!translator->load(QStringLiteral(":/i18n/lemtaro_zh_TW.qm"))) {
+  installed = true;
+  auto* own = new QTranslator(QCoreApplication::instance());
+  if (own->load(QStringLiteral(":/i18n/lemtaro_zh_TW.qm"))) {
+    QCoreApplication::installTranslator(own);
+  } else {
     std::cerr << "lemtaro: the Chinese translation is missing; messages are shown in English"
               << std::endl;
-    delete translator;
-    return;
+    delete own;
   }
-  QCoreApplication::installTranslator(translator);
-  installed = translator;
+  // Qt's own texts (the standard buttons of boxes and dialogs, the folder
+  // chooser) come from Qt's translations, installed apart from Qt itself.
+  const QString qt_folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* qt = new QTranslator(QCoreApplication::instance());
+  if (qt->load(QStringLiteral("qtbase_zh_TW"), qt_folder)) {
+    QCoreApplication::installTranslator(qt);
+  } else {
+    std::cerr << "lemtaro: Qt's Chinese translation (qtbase_zh_TW.qm in " << qt_folder.toStdString()
+              << ") is missing; the buttons of dialogs are shown in English" << std::endl;
+    delete qt;
+  }
 }
 
 QString examiner_text(const std::string& english) {

@@ -13,8 +13,11 @@
 
 namespace lemtaro {
 
-/// Loads the program's Traditional Chinese translation (built into the
-/// program) and installs it once for the whole application.
+/// Installs, once for the whole application, the program's Traditional
+/// Chinese translation (built into the program) and Qt's own (qtbase_zh_TW
+/// from Qt's translations folder), which gives the standard buttons of boxes
+/// and dialogs and the folder chooser their Chinese. A translation that
+/// cannot be loaded is told on standard error; its texts stay English.
 void install_translation();
 
 /// `english`, a message the program writes itself, in the examiner's

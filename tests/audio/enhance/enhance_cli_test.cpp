@@ -23,6 +23,7 @@
 #include "audio/take_keeping.h"
 #include "audio/take_path.h"
 #include "audio/wav_file.h"
+#include "support/small_disk.h"
 #include "support/test_support.h"
 
 namespace lemtaro {
@@ -370,6 +371,62 @@ TEST_F(enhance_cli, what_cannot_be_read_has_a_line_each_and_exit_status_1) {
   EXPECT_EQ(r.err,
             "lemtaro-enhance: cannot read the folder \"study/locked\": Permission denied\n"
             "lemtaro-enhance: cannot read \"study/z/S01_L_4.wav\": Permission denied\n");
+}
+
+/// A 16-bit PCM WAV file of `frames` silent frames of `channels` channels at
+/// 22050 Hz, byte by byte.
+std::string pcm16_wav(std::uint16_t channels, std::uint32_t frames) {
+  const auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+  };
+  const std::uint32_t rate = 22050, data = frames * channels * 2;
+  return "RIFF" + le(36 + data, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(channels, 2) +
+         le(rate, 4) + le(rate * channels * 2, 4) + le(channels * 2, 2) + le(16, 2) + "data" +
+         le(data, 4) + std::string(data, '\0');
+}
+
+// What cannot be enhanced is told in the program's words, never libsndfile's
+// ("Format not recognised.", "System error : ...").
+TEST_F(enhance_cli, a_file_that_is_no_one_channel_wav_file_is_told_in_the_tools_own_words) {
+  write_take(dir.path / "wav/S01_L_1.wav", 22050, 0.3);
+  write_file(dir.path / "wav/S01_L_2.wav", "RIFF, but not really a WAV file");
+  write_file(dir.path / "wav/S01_L_3.wav", "");
+  // A header cut short before its data.
+  write_file(dir.path / "wav/S01_L_4.wav", pcm16_wav(1, 100).substr(0, 30));
+  // Two channels: neither mixed to one nor cut to the first.
+  write_file(dir.path / "wav/S01_L_5.wav", pcm16_wav(2, 2205));
+
+  process_result r = enhance(dir.path, {"wav", "wav/S01_L_6.wav"});
+
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "wav/S01_L_1.wav -> wav/S01_L_1_band.wav\n");
+  EXPECT_EQ(r.err,
+            "lemtaro-enhance: \"wav/S01_L_2.wav\" is not a WAV file\n"
+            "lemtaro-enhance: \"wav/S01_L_3.wav\" is not a WAV file\n"
+            "lemtaro-enhance: \"wav/S01_L_4.wav\" is a damaged WAV file: its header is cut short "
+            "or cannot be read\n"
+            "lemtaro-enhance: \"wav/S01_L_5.wav\" has 2 channels; only one-channel takes can be "
+            "enhanced\n"
+            "lemtaro-enhance: cannot read \"wav/S01_L_6.wav\": No such file or directory\n");
+  for (const char* band : {"S01_L_2_band.wav", "S01_L_3_band.wav", "S01_L_4_band.wav",
+                           "S01_L_5_band.wav", "S01_L_6_band.wav"})
+    EXPECT_FALSE(fs::exists(dir.path / "wav" / band)) << band;
+}
+
+TEST_F(enhance_cli, a_full_disk_is_told_as_the_systems_reason) {
+  write_take(dir.path / "wav/S01_L_7.wav", 22050, 2);  // a band file of about 88 kB
+  testing::small_file_system disk(dir.path / "full", 32 << 10);
+
+  process_result r = enhance(dir.path, {"-o", "full/S01_L_7_band.wav", "wav/S01_L_7.wav"});
+
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "lemtaro-enhance: wav/S01_L_7.wav: cannot write \"full/S01_L_7_band.wav\": No space "
+            "left on device\n");
+  EXPECT_TRUE(fs::is_empty(dir.path / "full")) << "a band file written in part is left behind";
 }
 
 TEST_F(enhance_cli, many_jobs_on_one_take_need_no_more_memory_than_its_cores_do) {

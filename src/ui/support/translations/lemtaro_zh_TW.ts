@@ -524,10 +524,6 @@
         <translation>找不到說明文件：「%1」和「%2」都不存在</translation>
     </message>
     <message>
-        <source>cannot open the manual &quot;%1&quot;: the desktop has no program to show it (xdg-open)</source>
-        <translation>無法開啟說明文件「%1」：桌面環境沒有可以顯示它的程式（xdg-open）</translation>
-    </message>
-    <message>
         <source>Subject %1   %2 Hz, %3</source>
         <translation>受測者 %1   %2 Hz, %3</translation>
     </message>
@@ -710,6 +706,19 @@
     <message>
         <source>unknown option %1</source>
         <translation>不認得的選項 %1</translation>
+    </message>
+    <!-- WAV files read, and lemtaro-enhance's takes. -->
+    <message>
+        <source>&quot;%1&quot; is not a WAV file</source>
+        <translation>「%1」不是 WAV 檔</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a damaged WAV file: its header is cut short or cannot be read</source>
+        <translation>「%1」是損壞的 WAV 檔：檔頭不完整或無法讀取</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has %2 channels; only one-channel takes can be enhanced</source>
+        <translation>「%1」有 %2 個聲道；只有單聲道的錄音才能做增強處理</translation>
     </message>
 </context>
 </TS>
