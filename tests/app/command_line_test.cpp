@@ -179,9 +179,9 @@ TEST(Program, StartsInTheFolderGivenNotTheWorkingDirectory) {
     process_result run =
         run_process({LEMTARO_BINARY, folder}, dir.path / "elsewhere", offscreen_env(), 60);
     EXPECT_EQ(run.exit_status, 1) << folder << ": " << run.err;
-    // The icon was found (no report on r.ico): the kit is where it looked.
-    EXPECT_EQ(run.out, "Screen width: 780\nScreen height: 588\n") << folder;
-    EXPECT_NE(run.err.find("lemtaro.csv"), std::string::npos) << folder << ": " << run.err;
+    // Only the list is missing, not the icon: the kit is where it looked.
+    EXPECT_NE(run.err.find("/kit is not a test folder: missing lemtaro.csv\n"), std::string::npos)
+        << folder << ": " << run.err;
   }
 }
 

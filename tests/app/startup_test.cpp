@@ -1,5 +1,6 @@
 // Start-up as a real process in a temporary working directory: the two
-// screen-size lines, and the three start-up failures in their order.
+// screen-size lines, a folder lacking the kit's files refused at once, and
+// the start-up failures of files that are there but unusable.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -46,34 +47,34 @@ void write_start_kit(const fs::path& dir, bool icon, bool list, bool button) {
 struct failure_case {
   const char* name;
   bool icon, list, button;
-  std::string expected_out;    // what standard output holds before the failure
-  std::string named_in_error;  // the file the report names
+  std::string missing;  // what the one report names, in order
 };
 
 void PrintTo(const failure_case& c, std::ostream* out) { *out << c.name; }
 
 class StartupFailure : public ::testing::TestWithParam<failure_case> {};
 
-TEST_P(StartupFailure, EndsWithReportNamingTheFirstMissingFile) {
+TEST_P(StartupFailure, EndsAtOnceWithOneReportNamingEveryMissingFile) {
   const failure_case& c = GetParam();
   temp_dir dir;
   write_start_kit(dir.path, c.icon, c.list, c.button);
   process_result run = run_process({LEMTARO_BINARY}, dir.path, offscreen_env(), 60);
-  EXPECT_NE(run.exit_status, 0);
-  EXPECT_NE(run.exit_status, -1) << "the program did not end by itself";
-  EXPECT_EQ(run.out, c.expected_out);
-  EXPECT_NE(run.err.find("lemtaro: "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(c.named_in_error), std::string::npos) << run.err;
+  EXPECT_EQ(run.exit_status, 1) << "timed out: " << run.timed_out << "\n" << run.err;
+  EXPECT_EQ(run.out, "") << "the window was being made";
+  const std::string report =
+      "lemtaro: " + dir.path.string() + " is not a test folder: missing " + c.missing + "\n";
+  EXPECT_NE(run.err.find(report), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("lemtaro: "), run.err.rfind("lemtaro: ")) << "more than one report";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupFailure,
-    ::testing::Values(
-        failure_case{"NoIcon", false, true, true, "", "\"r.ico\""},
-        failure_case{"NoIconNoListNoButton", false, false, false, "", "\"r.ico\""},
-        failure_case{"NoList", true, false, true, SCREEN_LINES, "lemtaro.csv"},
-        failure_case{"NoListNoButton", true, false, false, SCREEN_LINES, "lemtaro.csv"},
-        failure_case{"NoButtonPicture", true, true, false, SCREEN_LINES, "./pic/ok.png"}),
+    ::testing::Values(failure_case{"NoIcon", false, true, true, "r.ico"},
+                      failure_case{"NoIconNoListNoButton", false, false, false,
+                                   "lemtaro.csv r.ico pic/ok.png"},
+                      failure_case{"NoList", true, false, true, "lemtaro.csv"},
+                      failure_case{"NoListNoButton", true, false, false, "lemtaro.csv pic/ok.png"},
+                      failure_case{"NoButtonPicture", true, true, false, "pic/ok.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Startup, UndecodableIconIsAFailure) {

@@ -271,7 +271,7 @@ if [ -n "$box" ]; then
   sleep 1
   press_in "$box" Return
   wait_end "$app"
-  [ "$status" = 1 ] && grep -q '^lemtaro: .*"r.ico"' "$work/err.txt" && ok ||
+  [ "$status" = 1 ] && grep -q '^lemtaro: .* is not a test folder: missing r.ico$' "$work/err.txt" && ok ||
     fail "after the box: status \"$status\", stderr \"$(cat "$work/err.txt")\""
 else
   fail "no message box for a start-up failure; stderr: $(cat "$work/err.txt")"

@@ -50,10 +50,12 @@ TEST_F(TestFolder, WhatAFolderLacksIsNamedInOneMessage) {
       EXPECT_EQ(not_a_test_folder_text(missing).toStdString(), c.refusal) << c.name;
     }
   }
-  // Something in a file's place that is not a file (here a folder) does not count.
+  // Something in a file's place that is not a file is there: start-up says
+  // what is wrong with it.
   testing::temp_dir dir;
   fs::create_directories(dir.path / "lemtaro.csv");
-  EXPECT_EQ(missing_test_files(dir.path.string()).front(), "lemtaro.csv");
+  EXPECT_EQ(missing_test_files(dir.path.string()),
+            (std::vector<std::string>{"r.ico", "pic/ok.png"}));
 }
 
 TEST_F(TestFolder, ARefusedFolderIsAskedAgainAndNeverRemembered) {

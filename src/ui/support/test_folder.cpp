@@ -21,10 +21,12 @@ namespace lemtaro {
 std::vector<std::string> missing_test_files(const std::string& folder) {
   std::vector<std::string> missing;
   for (const std::string& file : TEST_FOLDER_FILES) {
-    // Not opened: a named pipe in its place must not block the chooser.
+    // Only looked at, never opened: a named pipe in its place must not block
+    // the chooser. Something there that is not a file is left to start-up,
+    // which says what it is.
     struct stat status {};
     const std::string path = folder + "/" + file;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) missing.push_back(file);
+    if (lstat(path.c_str(), &status) != 0 && errno == ENOENT) missing.push_back(file);
   }
   return missing;
 }

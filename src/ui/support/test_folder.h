@@ -17,8 +17,7 @@ inline constexpr const char* LAST_FOLDER_KEY = "last_folder";
 /// the record buttons' picture.
 inline const std::vector<std::string> TEST_FOLDER_FILES = {"lemtaro.csv", "r.ico", "pic/ok.png"};
 
-/// Those of TEST_FOLDER_FILES that `folder` lacks (or holds as something
-/// other than a regular file), in that order.
+/// Those of TEST_FOLDER_FILES that are not in `folder` at all, in that order.
 std::vector<std::string> missing_test_files(const std::string& folder);
 
 /// "這不是測驗資料夾：缺少 lemtaro.csv、pic/ok.png" for the files missing.
