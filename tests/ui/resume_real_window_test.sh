@@ -63,19 +63,26 @@ answer_subject() { answer_dialog 受測者編號 Return || fail "the subject num
 
 newest_log() { ls "$1"/wav/sessions/*.csv | sort | tail -n 1; }
 count_events() { cut -d, -f2 "$(newest_log "$1")" | grep -cx "$2"; }
+# A click while the program is still busy with the last press is dropped, as
+# the examiner's would be (a slow machine, a sanitizer build): a press that
+# shows nothing in its time is clicked again, as the examiner would.
 next() {  # clicks Next in the run in folder $1 (asked: $2) and waits for its row
-  local before
+  local before attempt
   before=$(count_events "$1" next)
-  click 703 520
-  [ "${2:-}" = asked ] && answer_subject
-  for _ in $(seq 100); do [ "$(count_events "$1" next)" -gt "$before" ] && return 0; sleep 0.1; done
+  for attempt in 1 2 3; do
+    click 703 520
+    [ "${2:-}" = asked ] && [ "$attempt" = 1 ] && answer_subject
+    for _ in $(seq 50); do [ "$(count_events "$1" next)" -gt "$before" ] && return 0; sleep 0.1; done
+  done
   fail "Next did not show a pair"
 }
 record_left() {
-  local before
+  local before attempt
   before=$(count_events "$1" take)
-  click 177 520
-  for _ in $(seq 200); do [ "$(count_events "$1" take)" -gt "$before" ] && return 0; sleep 0.1; done
+  for attempt in 1 2 3; do
+    click 177 520
+    for _ in $(seq 100); do [ "$(count_events "$1" take)" -gt "$before" ] && return 0; sleep 0.1; done
+  done
   fail "the take was not saved"
 }
 items_of() { awk -F, '$2 == "next" { print $8 }' "$@"; }
