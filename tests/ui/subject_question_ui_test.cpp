@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/wav_bytes.h"
+#include "support/csv_rows.h"
 #include "support/fake_audio.h"
 #include "support/ui_support.h"
 #include "ui/menu_test_support.h"
@@ -82,6 +84,14 @@ TEST_F(SubjectQuestion, TheFirstNextAsksCancelChangesNothingAndOkGoesOn) {
   EXPECT_EQ(press_answering(ui().next_button, QStringLiteral("S99")), "<not asked>");
   EXPECT_EQ(state().progress.pairs_shown, 2);
   EXPECT_EQ(state().settings.subject, "S01");
+
+  // The log reads in order: the number set, then the pairs it names.
+  std::vector<std::string> events;
+  for (const auto& entry : fs::directory_iterator(dir.path / "wav" / "sessions")) {
+    for (const auto& row : csv_rows(read_file(entry.path())))
+      events.push_back(row.at("event") + " " + row.at("subject"));
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"start 0", "setting S01", "next S01", "next S01"}));
 }
 
 TEST_F(SubjectQuestion, TheFirstTakeAsksAndIsNamedByTheAnswer) {

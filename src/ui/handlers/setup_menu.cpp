@@ -78,7 +78,8 @@ bool subject_confirmed_first(run& r, main_window& ui) {
       &confirmed);
   if (!confirmed) return false;
   set_subject(r, answer.toStdString());
-  show_info(r, ui);
+  // Logged before the press goes on, so that the log reads in order.
+  note_settings(r, ui);
   return true;
 }
 
