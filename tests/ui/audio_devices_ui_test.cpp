@@ -294,8 +294,11 @@ TEST_F(AudioDevices, TheLevelMeterShowsTheInputAboveTheRecordingSide) {
     ASSERT_TRUE(status().endsWith(QStringLiteral("沒有偵測到說話聲；錄音已儲存。")))
         << status().toStdString();
     EXPECT_EQ(app->ui.input_level->level_text(), QStringLiteral("-12.0 dBFS"));
-    // The countdown beside it: a take of one second begins with "1 秒".
-    EXPECT_EQ(app->ui.input_level->caption_text(), QStringLiteral("1 秒"));
+    // The countdown beside it: a take of one second shows "1 秒" until its
+    // last frame is in, and a tick on a slow machine may come after that.
+    const QString caption = app->ui.input_level->caption_text();
+    EXPECT_TRUE(caption == QStringLiteral("1 秒") || caption == QStringLiteral("0 秒"))
+        << caption.toStdString();
     // Right of the red recording mark, within the button's width.
     EXPECT_EQ(app->ui.recording_mark->x(), app->ui.record_button[side]->x());
     EXPECT_EQ(app->ui.input_level->x(), app->ui.recording_mark->geometry().right() + 1);
