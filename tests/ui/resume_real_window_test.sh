@@ -27,19 +27,13 @@ head -n 7 "$work/kit/lemtaro.csv" >"$work/list.csv" && mv "$work/list.csv" "$wor
 cp -r "$work/kit" "$work/whole"
 
 # A microphone that reads a file: takes are quick.
-mkdir -p "$work/home"
 python3 -c "
 import math, struct
 with open('$work/said.raw', 'wb') as f:
     f.write(b''.join(struct.pack('<h', int(9000 * math.sin(i / 5))) for i in range(22050 * 20)))
 "
-cat >"$work/home/.asoundrc" <<CONF
-pcm.!default {
-  type asym
-  playback.pcm { type file slave.pcm { type null } file "$work/played.raw" format "raw" }
-  capture.pcm { type file slave.pcm { type null } file "/dev/null" infile "$work/said.raw" format "raw" }
-}
-CONF
+. "$here/file_audio.sh"
+write_file_audio "$work/home" "$work/said.raw" "$work/played.raw"
 export HOME="$work/home"
 unset XDG_DATA_HOME
 . "$here/../../tools/x-session.sh"

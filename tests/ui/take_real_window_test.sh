@@ -21,15 +21,9 @@ fail() {
 
 kit=$work/kit
 "$make_kit" "$kit" >/dev/null 2>&1 || fail "cannot write the kit"
-mkdir -p "$work/home"
 mkfifo "$work/said.raw"
-cat >"$work/home/.asoundrc" <<CONF
-pcm.!default {
-  type asym
-  playback.pcm { type file slave.pcm { type null } file "$work/played.raw" format "raw" }
-  capture.pcm { type file slave.pcm { type null } file "/dev/null" infile "$work/said.raw" format "raw" }
-}
-CONF
+. "$(dirname "$0")/file_audio.sh"
+write_file_audio "$work/home" "$work/said.raw" "$work/played.raw"
 # The microphone: a 441 Hz tone, a twentieth of a second at a time, at half
 # the real rate; a closed pipe between takes is waited out.
 python3 - "$work/said.raw" <<'PY' &

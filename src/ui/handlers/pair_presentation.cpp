@@ -169,17 +169,18 @@ bool done_by(picture_job& job, std::chrono::steady_clock::time_point deadline) {
 /// nobody waits for. Opening or reading a file can hang inside the system
 /// call, for minutes or for good, on a network share that stopped answering,
 /// and no thread stuck there can be stopped or cancelled. A thread that must
-/// be joined (a std::jthread, or std::async, whose future waits in its
-/// destructor) would then hang whoever drops it: the press, or quitting the
-/// program. So this thread is detached; it shares nothing with the window
-/// but the job it fills, which it keeps alive itself, and it takes copies of
-/// everything else. Before it decodes what it opened it checks that somebody
-/// still waits, so a thread that comes back late does no work.
+/// be joined (std::async, whose future waits in its destructor, or a joining
+/// owner) would then hang whoever drops it: the press, or quitting the
+/// program. So this thread is detached (a std::jthread, so that even a
+/// handle left undetached would join rather than end the program); it shares nothing with the
+/// window but the job it fills, which it keeps alive itself, and it takes copies of everything
+/// else. Before it decodes what it opened it checks that somebody still waits, so a thread that
+/// comes back late does no work.
 template <typename Read>
 std::shared_ptr<picture_job> start_reading(Read read) {
   auto job = std::make_shared<picture_job>();
   try {
-    std::thread([job, read = std::move(read)]() mutable {
+    std::jthread([job, read = std::move(read)]() mutable {
       try {
         read(job);
       } catch (const nobody_waits&) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,13 +30,27 @@ namespace lemtaro {
 
 namespace {
 
-/// Asks with the modal text-input dialog; a cancelled or closed dialog gives
-/// an empty answer, exactly as confirming an empty field does.
-std::string ask_text(main_window& ui, const QString& title, const QString& prompt) {
+/// Asks with the modal text-input dialog, its field holding `offered`;
+/// nothing when it is cancelled or closed.
+std::optional<std::string> ask_text_or_cancel(main_window& ui, const QString& title,
+                                              const QString& prompt, const QString& offered) {
   bool confirmed = false;
   const QString answer =
-      QInputDialog::getText(ui.window, title, prompt, QLineEdit::Normal, QString(), &confirmed);
-  return confirmed ? answer.toStdString() : std::string();
+      QInputDialog::getText(ui.window, title, prompt, QLineEdit::Normal, offered, &confirmed);
+  if (!confirmed) return std::nullopt;
+  return answer.toStdString();
+}
+
+/// As ask_text_or_cancel with an empty field; a cancelled or closed dialog
+/// gives an empty answer, exactly as confirming an empty field does.
+std::string ask_text(main_window& ui, const QString& title, const QString& prompt) {
+  return ask_text_or_cancel(ui, title, prompt, QString()).value_or(std::string());
+}
+
+/// The subject number's question, with `offered` in its field.
+std::optional<std::string> ask_subject(main_window& ui, const QString& offered) {
+  return ask_text_or_cancel(ui, QStringLiteral("受測者編號"),
+                            QStringLiteral("受測者編號(預設為0):"), offered);
 }
 
 void tell(main_window& ui, const QString& title, const std::string& text) {
@@ -61,9 +76,7 @@ void build_setup_menu(main_window& ui) {
 }
 
 void ask_subject_number(run& r, main_window& ui) {
-  const std::string answer =
-      ask_text(ui, QStringLiteral("受測者編號"), QStringLiteral("受測者編號(預設為0):"));
-  set_subject(r, answer);
+  set_subject(r, ask_subject(ui, QString()).value_or(std::string()));
   tell(ui, QStringLiteral("編號ID"), "受測者編號為 " + r.settings.subject + " ");
 }
 
@@ -71,13 +84,10 @@ bool subject_confirmed_first(run& r, main_window& ui) {
   if (r.settings.subject_confirmed) return true;
   // The number last used here is offered, never applied unasked: a new
   // subject's takes must not be filed under the previous one's number.
-  bool confirmed = false;
-  const QString answer = QInputDialog::getText(
-      ui.window, QStringLiteral("受測者編號"), QStringLiteral("受測者編號(預設為0):"),
-      QLineEdit::Normal, QString::fromStdString(last_subject_used(r.settings.take_folder)),
-      &confirmed);
-  if (!confirmed) return false;
-  set_subject(r, answer.toStdString());
+  const std::optional<std::string> answer =
+      ask_subject(ui, QString::fromStdString(last_subject_used(r.settings.take_folder)));
+  if (!answer) return false;
+  set_subject(r, *answer);
   // Logged before the press goes on, so that the log reads in order.
   note_settings(r, ui);
   return true;
