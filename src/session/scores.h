@@ -1,0 +1,68 @@
+// Scores of takes: the codes a rater may give (the test folder's
+// "scoring.csv") and every decision made, appended to
+// "<take_folder>/scores/<subject>.csv" and synced at once, like the session
+// log: rows are only ever added, never rewritten; the latest row for a take
+// counts.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lemtaro {
+
+/// One score code: the key that gives it, its code and its label.
+struct score_code {
+  std::string key, code, label;
+};
+
+/// The codes a folder starts with.
+std::vector<score_code> default_score_codes();  // 1 正確 correct ... 0 無反應
+
+/// The codes of "<test_folder>/scoring.csv" (columns key,code,label), the
+/// file written with the default codes first when it is not there. Throws a
+/// failure naming the file when it cannot be read or written, or when a key
+/// is empty, longer than one character, one of the review's own keys, or
+/// given twice.
+std::vector<score_code> read_score_codes(const std::string& test_folder);
+
+/// The columns of a scores file, in order.
+inline constexpr std::array<const char*, 17> SCORE_COLUMNS{
+    "time",        "rater",        "subject",       "session_log",   "itemno",
+    "side",        "file",         "sha256",        "code",          "label",
+    "cue",         "self_corrected", "auto_onset_ms", "auto_offset_ms", "hand_onset_ms",
+    "hand_offset_ms", "note"};
+
+/// One decision; fields as text, empty when they do not apply. cue and
+/// self_corrected are "1" or "0". file is the take's file name relative to the
+/// take folder ("S01_L_5.wav"). time is set by append_score.
+struct score_row {
+  std::string time, rater, subject, session_log, itemno, side, file, sha256, code, label, cue,
+      self_corrected, auto_onset_ms, auto_offset_ms, hand_onset_ms, hand_offset_ms, note;
+};
+
+/// "<take_folder>/scores/<subject>.csv".
+std::string scores_path(const std::string& take_folder, const std::string& subject);
+
+/// Appends `row` stamped with the time now to its subject's scores file
+/// (folder and header made when missing), then syncs the file (and the
+/// folder when the file is new). Never writes through a link or into a
+/// pipe. Throws a failure naming the file when the row is not on disk whole.
+void append_score(const std::string& take_folder, score_row row);
+
+/// Every row of every scores file in "<take_folder>/scores/", each file in
+/// the order written. A last line cut short by a crash is left out. Throws a
+/// failure naming the file when one cannot be read.
+std::vector<score_row> read_scores(const std::string& take_folder);
+
+/// The latest row per take file name (`file`), from read_scores' rows.
+std::map<std::string, score_row> latest_scores(const std::vector<score_row>& rows);
+
+/// Whether `score` still holds for the take at `take_path`: its SHA-256 is
+/// the file's now. A take re-recorded since shows as unscored, its earlier
+/// score beside it for reference.
+bool score_holds(const score_row& score, const std::string& take_path);
+
+}  // namespace lemtaro
