@@ -108,4 +108,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6svg6, qt6-image-formats-plugins, qt6-translations-l10n, fonts-noto-cjk | fonts-arphic-uming | fonts-arphic-ukai | fonts-wqy-microhei | fonts-wqy-zenhei, xdg-utils")
+# lemtaro-demo-kit speaks the demo session's words with espeak-ng.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "espeak-ng")
 include(CPack)

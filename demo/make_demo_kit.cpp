@@ -1,9 +1,10 @@
 // lemtaro-demo-kit (make_demo_kit in the build tree): writes a demo test
 // folder for lemtaro: a list of picture pairs with Traditional Chinese words
 // (lemtaro.csv), their pictures in pic/, the button picture pic/ok.png, the
-// window icon r.ico and an empty wav/. It needs no display.
+// window icon r.ico and, in wav/, a recorded demo session to review. It needs
+// no display.
 //
-//   lemtaro-demo-kit FOLDER
+//   lemtaro-demo-kit [--no-session] FOLDER
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "demo_session.h"
 
 namespace {
 
@@ -203,21 +206,25 @@ const picture PICTURES[] = {
 };
 
 constexpr const char* USAGE =
-    "usage: lemtaro-demo-kit FOLDER\n"
+    "usage: lemtaro-demo-kit [--no-session] FOLDER\n"
     "       lemtaro-demo-kit --help\n"
     "\n"
     "Writes into FOLDER (created when missing) a small demonstration test folder\n"
     "for lemtaro: the stimulus list lemtaro.csv of eight picture pairs with\n"
     "Traditional Chinese words, their pictures in pic/, the record button picture\n"
-    "pic/ok.png, the window icon r.ico and an empty wav/. Files of the same names\n"
-    "already there are replaced. No display is needed.\n"
+    "pic/ok.png and the window icon r.ico. Files of the same names already there\n"
+    "are replaced. In wav/ it records a demo session of subject D01 to review:\n"
+    "four pairs, the words spoken by espeak-ng (takes already there are kept as\n"
+    "earlier versions). No display is needed.\n"
     "\n"
-    "  -h, --help  show this help\n"
-    "  --          what follows is the FOLDER, even if it begins with \"-\"\n";
+    "  --no-session  leave wav/ empty: no demo session\n"
+    "  -h, --help    show this help\n"
+    "  --            what follows is the FOLDER, even if it begins with \"-\"\n";
 
 /// What the command line asks for: the help, or the folder to write.
 struct demo_command_line {
   bool help = false;
+  bool session = true;
   std::string folder;
 };
 
@@ -235,6 +242,8 @@ std::optional<demo_command_line> parse_arguments(const std::vector<std::string>&
       only_folders = true;
     } else if (arg == "-h" || arg == "--help") {
       parsed.help = true;
+    } else if (arg == "--no-session") {
+      parsed.session = false;
     } else {
       std::cerr << "lemtaro-demo-kit: unknown option " << arg << " (see lemtaro-demo-kit --help)\n";
       return std::nullopt;
@@ -333,10 +342,21 @@ int main(int argc, char** argv) {
                     QLatin1String(right.file), QString::fromUtf8(right.word));
   }
   QFile list(dir.filePath(QStringLiteral("lemtaro.csv")));
-  if (!ok || !list.open(QIODevice::WriteOnly) || list.write(csv.toUtf8()) < 0) {
+  // Closed (and so flushed) before the session reads it back.
+  if (!ok || !list.open(QIODevice::WriteOnly) || list.write(csv.toUtf8()) < 0 || !list.flush() ||
+      (list.close(), list.error() != QFileDevice::NoError)) {
     std::cerr << "lemtaro-demo-kit: cannot write the demo kit in " << folder << "\n";
     return 1;
   }
   std::cout << "Demo kit written to " << folder << " (" << pairs << " pairs)\n";
+  if (!parsed->session) return 0;
+  try {
+    const int takes = lemtaro::demo::make_demo_session(folder, LEMTARO_VERSION);
+    std::cout << "Demo session recorded: " << takes << " takes of subject D01 in " << folder
+              << "/wav\n";
+  } catch (const std::exception& e) {
+    std::cerr << "lemtaro-demo-kit: no demo session recorded: " << e.what() << "\n";
+    return 1;
+  }
   return 0;
 }

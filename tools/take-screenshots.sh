@@ -29,7 +29,7 @@ fail() {
 # The programs as installed, so the pictures show what a clinic gets.
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 lemtaro=$work/usr/bin/lemtaro
-"$work/usr/bin/lemtaro-demo-kit" "$work/kit" >/dev/null 2>&1 ||
+"$work/usr/bin/lemtaro-demo-kit" --no-session "$work/kit" >/dev/null 2>&1 ||
   fail "cannot write the demo kit"
 
 # A second list with faults for the list check: two pictures that are not in

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/csv_rows.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(DemoKit, WritesTheWholeKitWithNoDisplay) {
   temp_dir dir;
-  const process_result r = demo_kit(dir.path, {"kit"});
+  const process_result r = demo_kit(dir.path, {"--no-session", "kit"});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "Demo kit written to kit (8 pairs)\n");
 
@@ -61,12 +62,51 @@ TEST(DemoKit, WritesTheWholeKitWithNoDisplay) {
   }
 }
 
+TEST(DemoKit, RecordsADemoSessionThroughTheTakePath) {
+  temp_dir dir;
+  const process_result r = demo_kit(dir.path, {"kit"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Demo kit written to kit (8 pairs)\n"
+            "Demo session recorded: 9 takes of subject D01 in kit/wav\n");
+  const fs::path wav = dir.path / "kit" / "wav";
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(wav / "sessions")) logs.push_back(entry.path());
+  ASSERT_EQ(logs.size(), 1u);
+  const auto rows = csv_rows(read_file(logs[0]));
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows.front().at("event"), "start");
+  EXPECT_EQ(rows.back().at("event"), "end");
+  int takes = 0, answered = 0, replaced = 0, pairs = 0;
+  for (const auto& row : rows) {
+    const std::string& event = row.at("event");
+    if (event == "next") ++pairs;
+    if (event == "replaced") ++replaced;
+    if (event != "take") continue;
+    ++takes;
+    EXPECT_EQ(row.at("subject"), "D01");
+    EXPECT_TRUE(fs::is_regular_file(dir.path / "kit" / row.at("file"))) << row.at("file");
+    // The onset the recording found: the answers come 0.6 to 1.4 s in.
+    if (!row.at("onset_ms").empty()) {
+      ++answered;
+      const double onset_ms = std::stod(row.at("onset_ms"));
+      EXPECT_GT(onset_ms, 350) << row.at("file");
+      EXPECT_LT(onset_ms, 1500) << row.at("file");
+    }
+  }
+  EXPECT_EQ(pairs, 4);
+  EXPECT_EQ(takes, 9);
+  EXPECT_EQ(answered, 8);  // one side goes unanswered
+  EXPECT_EQ(replaced, 1);  // the re-recorded take's first try kept
+  EXPECT_EQ(std::distance(fs::directory_iterator(wav / "earlier"), fs::directory_iterator()), 1);
+}
+
 TEST(DemoKit, HelpPrintsTheUsageAndWritesNothing) {
   for (const char* help : {"--help", "-h"}) {
     temp_dir dir;
     const process_result r = demo_kit(dir.path, {help, "kit"});
     EXPECT_EQ(r.exit_status, 0) << help;
-    EXPECT_EQ(r.out.rfind("usage: lemtaro-demo-kit FOLDER\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("usage: lemtaro-demo-kit [--no-session] FOLDER\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("--help"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "") << help;
     EXPECT_TRUE(fs::is_empty(dir.path)) << help;
@@ -101,7 +141,7 @@ TEST(DemoKit, NoOptionIsTakenForAFolderAndAMistakeWritesNothing) {
 
 TEST(DemoKit, AFolderBeginningWithADashFollowsTheEndOfOptions) {
   temp_dir dir;
-  const process_result r = demo_kit(dir.path, {"--", "-kit"});
+  const process_result r = demo_kit(dir.path, {"--no-session", "--", "-kit"});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir.path / "-kit" / "lemtaro.csv"));
 }

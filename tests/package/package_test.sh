@@ -114,7 +114,7 @@ fi
 
 # The demo kit needs no display either.
 "$bin/lemtaro-demo-kit" --help >"$work/kit-help.txt" 2>&1 &&
-  head -n 1 "$work/kit-help.txt" | grep -q '^usage: lemtaro-demo-kit FOLDER$' && ok ||
+  head -n 1 "$work/kit-help.txt" | grep -q '^usage: lemtaro-demo-kit \[--no-session\] FOLDER$' && ok ||
   fail "installed lemtaro-demo-kit --help: $(cat "$work/kit-help.txt")"
 (
   unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -122,6 +122,10 @@ fi
 ) || give_up "installed lemtaro-demo-kit failed: $(cat "$work/kit.txt")"
 [ -s "$work/kit/lemtaro.csv" ] && [ -s "$work/kit/r.ico" ] && [ -s "$work/kit/pic/ok.png" ] && ok ||
   fail "the demo kit lacks its list, icon or button picture"
+# Its demo session, recorded through the installed programs' take path.
+grep -q '^Demo session recorded: 9 takes of subject D01' "$work/kit.txt" &&
+  [ -s "$work/kit/wav/D01_L_3.wav" ] && ok ||
+  fail "the demo kit recorded no demo session: $(cat "$work/kit.txt")"
 
 # --- The window under X --------------------------------------------------
 source "$(dirname "$0")/../../tools/x-session.sh"

@@ -22,7 +22,7 @@ fail() {
 
 # Two copies of a six-pair kit: one for the interrupted run, one for the
 # uninterrupted run it is held against.
-"$make_kit" "$work/kit" >/dev/null 2>&1 || fail "cannot write the kit"
+"$make_kit" --no-session "$work/kit" >/dev/null 2>&1 || fail "cannot write the kit"
 head -n 7 "$work/kit/lemtaro.csv" >"$work/list.csv" && mv "$work/list.csv" "$work/kit/lemtaro.csv"
 cp -r "$work/kit" "$work/whole"
 

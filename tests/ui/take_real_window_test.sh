@@ -20,7 +20,7 @@ fail() {
 }
 
 kit=$work/kit
-"$make_kit" "$kit" >/dev/null 2>&1 || fail "cannot write the kit"
+"$make_kit" --no-session "$kit" >/dev/null 2>&1 || fail "cannot write the kit"
 mkfifo "$work/said.raw"
 . "$(dirname "$0")/file_audio.sh"
 write_file_audio "$work/home" "$work/said.raw" "$work/played.raw"

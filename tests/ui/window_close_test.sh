@@ -10,7 +10,7 @@ cleanup() { kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-"$make_kit" "$work" >/dev/null 2>&1 || fail "cannot write the kit"
+"$make_kit" --no-session "$work" >/dev/null 2>&1 || fail "cannot write the kit"
 source "$(dirname "$0")/../../tools/x-session.sh"
 start_x_session 800 600 || fail "no X session"
 
