@@ -17,7 +17,7 @@ packages=(
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl
   praat espeak-ng parallel
-  pandoc librsvg2-bin file
+  pandoc librsvg2-bin file poppler-utils
   lintian desktop-file-utils appstream
 )
 

@@ -27,15 +27,7 @@ struct praat_tier {
   std::vector<praat_interval> intervals;
 };
 
-inline std::string find_praat() {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::filesystem::path candidate = std::filesystem::path(folder) / "praat";
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
+inline std::string find_praat() { return find_on_path("praat"); }
 
 constexpr const char* READ_TEXTGRID_SCRIPT = R"(form Read
   sentence Path

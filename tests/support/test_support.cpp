@@ -60,6 +60,16 @@ bool is_locked(const fs::path& path) {
   return locked;
 }
 
+std::string find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
 process_result run_process(const std::vector<std::string>& argv, const fs::path& working_dir,
                            const std::map<std::string, std::string>& env, int timeout_seconds) {
   int out_pipe[2], err_pipe[2];

@@ -37,6 +37,9 @@ struct process_result {
 
 /// Runs `argv` in `working_dir` with the given extra environment variables
 /// (an empty value removes the variable), and waits for it.
+/// The program `name` as found on PATH, empty when it is not there.
+std::string find_on_path(const std::string& name);
+
 process_result run_process(const std::vector<std::string>& argv,
                            const std::filesystem::path& working_dir,
                            const std::map<std::string, std::string>& env = {},

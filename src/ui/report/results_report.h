@@ -1,0 +1,35 @@
+// The printable report of a folder's results: for each session one page (or
+// more, when its items do not fit) for the patient's file: who, when, which
+// list and rater; the totals; a plot of the naming latency against the order
+// the pairs were shown, coloured by score; and the table of the items.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lemtaro {
+
+/// One take as the report lists it.
+struct report_item {
+  int shown = 0;  // the pair's order in the run; 0 when not known
+  std::string itemno, side, word;
+  std::string code, label;          // empty when not scored
+  std::optional<double> latency_ms;  // from the pair shown to the answer's onset
+};
+
+/// One session of one subject, with its totals.
+struct report_session {
+  std::string subject, date, list, raters, session_log;
+  int items_shown = 0, takes = 0, scored = 0, correct = 0, cues = 0, self_corrections = 0;
+  std::vector<std::pair<std::string, int>> per_code;  // label and count, in the codes' order
+  std::optional<double> median_latency_ms, mean_latency_ms;  // of correct answers
+  std::vector<report_item> items;  // in the order shown
+};
+
+/// The report as a PDF document, A4, a page or more per session.
+std::string results_report_pdf(const std::vector<report_session>& sessions,
+                               const std::string& program_version);
+
+}  // namespace lemtaro
