@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <stdexcept>
 
 #include "audio/enhance/deepen.h"
 

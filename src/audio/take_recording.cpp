@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 #include <utility>
 
 #include "audio/sound_file_open.h"
@@ -136,7 +134,7 @@ std::string take_recording::keep_partial() {
     return {};
   }
   close_file();  // brings the header's lengths up to date
-  if (fsync(file_.fd()) != 0) fail(std::strerror(errno));
+  if (fsync(file_.fd()) != 0) fail(system_reason(errno));
   const std::string kept =
       move_to_recovered(file_.path(), plan_.path, std::chrono::system_clock::now());
   file_.keep();

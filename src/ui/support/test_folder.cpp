@@ -9,9 +9,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <cerrno>
-#include <cstring>
 #include <iostream>
-#include <stdexcept>
 
 #include "core/message.h"
 #include "ui/support/messages.h"
