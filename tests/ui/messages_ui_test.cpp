@@ -318,13 +318,14 @@ TEST_F(Messages, FailuresOfListsTakesAndBandFilesReachTheExaminerInChinese) {
        "左側最後一次的錄音「<folder>/S01_L_3.wav」不見了"},
       {"a band file in a take's place",
        [](const auto& folder) {
-         testing::write_file(folder / "S_L_3.wav", "a take of item 3_band");
+         // Item "3_band"'s take has the name of item 3's band file.
+         testing::write_file(folder / "S_L_3_band.wav", "the take of item 3_band");
          return failure_of([&] {
-           check_band_place((folder / "S_L_3_band.wav").string(), (folder / "S_L_3.wav").string(),
+           check_band_place((folder / "S_L_3.wav").string(), (folder / "S_L_3_band.wav").string(),
                             "3_band");
          });
        },
-       "「<folder>/S_L_3_band.wav」的增強版音檔會取代題號「3_band」的錄音「<folder>/S_L_3.wav」"},
+       "「<folder>/S_L_3.wav」的增強版音檔會取代題號「3_band」的錄音「<folder>/S_L_3_band.wav」"},
       {"the memory ran out", [](const auto&) { return failure_of([] { throw std::bad_alloc(); }); },
        "記憶體不足"},
   };
