@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <stdexcept>
 
 #include "audio/enhance/deepen.h"
 
@@ -23,9 +22,8 @@ band_place band_place_of(const std::string& path) {
 void check_band_place(const std::string& take, const std::string& band,
                       const std::string& list_item) {
   if (band_place_of(band) != band_place::other) return;
-  throw band_refusal("the band file of \"" + take + "\" would replace \"" + band + "\", " +
-                     (list_item.empty() ? "which is not a band file (it may be a take)"
-                                        : "the take of item \"" + list_item + "\""));
+  if (list_item.empty()) throw band_refusal(message_id::band_would_replace_other, {take, band});
+  throw band_refusal(message_id::band_would_replace_take, {take, band, list_item});
 }
 
 void write_band_file(const std::string& take, const std::string& band,
@@ -38,12 +36,13 @@ void write_band_file(const std::string& take, const std::string& band,
 
 band_file make_band_file(const std::string& take, take_side side, sample_type as,
                          const std::string& list_item) {
+  const bool left = side == take_side::left;
   if (take.empty())
-    throw std::runtime_error(std::string("no take yet for the ") + side_name(side) + " side");
+    throw failure(left ? message_id::no_take_yet_left : message_id::no_take_yet_right, {});
   std::error_code error;
   if (!std::filesystem::is_regular_file(take, error)) {
-    throw std::runtime_error("the " + std::string(side_name(side)) + " side's last take \"" + take +
-                             "\" is missing");
+    throw failure(left ? message_id::last_take_missing_left : message_id::last_take_missing_right,
+                  {take});
   }
   band_file band{band_path(take), {}};
   check_band_place(take, band.path, list_item);

@@ -9,6 +9,7 @@
 
 #include "audio/take_path.h"
 #include "audio/wav_file.h"
+#include "core/message.h"
 
 namespace lemtaro {
 
@@ -27,8 +28,8 @@ enum class band_place {
 band_place band_place_of(const std::string& path);
 
 /// A band file not written because its path holds something else.
-struct band_refusal : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct band_refusal : failure {
+  using failure::failure;
 };
 
 /// Throws band_refusal unless the band file of `take` may be written at

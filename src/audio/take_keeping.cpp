@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -49,7 +48,7 @@ bool move_without_replacing(const std::string& from, const std::string& to) {
 void make_folder(const std::string& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) throw std::runtime_error("cannot create \"" + folder + "\": " + error.message());
+  if (error) throw failure(message_id::cannot_create, {folder, system_reason(error)});
 }
 
 /// Makes `folder` when it is missing, and refuses it unless it is then a
@@ -60,10 +59,8 @@ void make_own_folder(const std::string& folder) {
     fail_on_file(message_id::cannot_create, folder, errno);
   struct stat info {};
   if (lstat(folder.c_str(), &info) != 0) fail_on_file(message_id::cannot_create, folder, errno);
-  if (S_ISLNK(info.st_mode))
-    throw std::runtime_error("cannot use the folder \"" + folder + "\": it is a symbolic link");
-  if (!S_ISDIR(info.st_mode))
-    throw std::runtime_error("cannot use the folder \"" + folder + "\": it is not a folder");
+  if (S_ISLNK(info.st_mode)) throw failure(message_id::cannot_use_folder_link, {folder});
+  if (!S_ISDIR(info.st_mode)) throw failure(message_id::cannot_use_folder_not_folder, {folder});
 }
 
 /// The take's file name without its ".wav" ending.
@@ -272,11 +269,12 @@ void check_room(const std::string& folder, std::uint64_t bytes) {
     fail_on_file(message_id::cannot_tell_free_room, folder, errno);
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
   if (free_bytes >= bytes) return;
-  char text[160];
-  std::snprintf(text, sizeof text, "%.1f MB free, %.1f MB needed for the take and its band file",
-                free_bytes / 1e6, bytes / 1e6);
-  throw std::runtime_error("not enough room in \"" + folder + "\" to record: " + text +
-                           "; nothing was recorded");
+  const auto megabytes = [](std::uint64_t count) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(count) / 1e6);
+    return std::string(text);
+  };
+  throw failure(message_id::not_enough_room, {folder, megabytes(free_bytes), megabytes(bytes)});
 }
 
 void sync_folder(const std::string& folder) {
@@ -300,8 +298,8 @@ recovery_report recover_temporary_takes(const std::string& take_folder) {
     }
     closedir(folder);
   } else if (errno != ENOENT) {
-    report.failures.push_back("cannot read the folder \"" + take_folder +
-                              "\": " + std::strerror(errno));
+    report.failures.push_back(
+        message(message_id::cannot_read_folder, {take_folder, system_reason(errno)}));
   }
   std::sort(names.begin(), names.end());
 
@@ -325,7 +323,8 @@ recovery_report recover_temporary_takes(const std::string& take_folder) {
       if (errno == ELOOP) {
         report.links.push_back(path);
       } else {
-        report.failures.push_back("cannot read \"" + path + "\": " + std::strerror(errno));
+        report.failures.push_back(
+            message(message_id::cannot_read_file, {path, system_reason(errno)}));
       }
       continue;
     }
@@ -346,7 +345,8 @@ recovery_report recover_temporary_takes(const std::string& take_folder) {
     if (band || frames_held(fd) == std::optional<std::uint64_t>(0)) {
       // A band file is made again from its take; an empty take holds nothing.
       if (unlink(path.c_str()) != 0) {
-        report.failures.push_back("cannot remove \"" + path + "\": " + std::strerror(errno));
+        report.failures.push_back(
+            message(message_id::cannot_remove_file, {path, system_reason(errno)}));
         continue;
       }
       (band ? report.band_files : report.empty_takes).push_back(path);
@@ -361,14 +361,14 @@ recovery_report recover_temporary_takes(const std::string& take_folder) {
           {path, move_into_recovered(path, take_folder + "/" + take_name, changed)});
       changed_folder = true;
     } catch (const std::exception& failure) {
-      report.failures.push_back(failure.what());
+      report.failures.push_back(message_of(failure));
     }
   }
   try {
     if (!report.recovered.empty()) sync_folder(take_folder + "/recovered");
     if (changed_folder) sync_folder(take_folder);
   } catch (const std::exception& failure) {
-    report.failures.push_back(failure.what());
+    report.failures.push_back(message_of(failure));
   }
   return report;
 }

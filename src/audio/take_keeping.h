@@ -10,6 +10,7 @@
 
 #include "audio/temporary_file.h"
 #include "audio/wav_file.h"
+#include "core/message.h"
 
 namespace lemtaro {
 
@@ -58,7 +59,7 @@ struct recovery_report {
   std::vector<std::string> band_files;   // band files killed part way, removed
   std::vector<std::string> links;        // symbolic links named like either, left alone
   std::vector<std::string> not_regular;  // folders, pipes and the like so named, left alone
-  std::vector<std::string> failures;     // what could not be done, each naming its file
+  std::vector<message> failures;         // what could not be done, each naming its file
 };
 
 /// Moves every take that a crash left growing in `take_folder` (a temporary

@@ -70,23 +70,19 @@ std::string level_text(double peak_dbfs) {
   return text;
 }
 
-std::string take_level_warning(const std::string& path, const sound& take) {
+std::optional<message> take_level_warning(const std::string& path, const sound& take) {
   const level_verdict verdict = judge_level(take);
   switch (verdict.kind) {
     case level_kind::clipped:
-      return "warning: " + path +
-             " reaches full scale (clipped); lower the input level or move away from the "
-             "microphone; the take is saved";
+      return message(message_id::take_clipped, {path});
     case level_kind::silent:
-      return "warning: " + path +
-             " is completely silent; the microphone may be muted or unplugged; the take is saved";
+      return message(message_id::take_silent, {path});
     case level_kind::quiet:
-      return "warning: " + path + " is very quiet (peak " + level_text(verdict.peak_dbfs) +
-             " dBFS); the microphone may be muted or unplugged; the take is saved";
+      return message(message_id::take_quiet, {path, level_text(verdict.peak_dbfs)});
     case level_kind::fine:
       break;
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace lemtaro

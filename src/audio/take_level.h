@@ -3,10 +3,12 @@
 // same, but the examiner is told at once, while the subject is still there.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "audio/audio_device.h"
 #include "audio/wav_file.h"
+#include "core/message.h"
 
 namespace lemtaro {
 
@@ -45,9 +47,9 @@ struct level_verdict {
 /// The verdict on a take or on the microphone test's capture.
 level_verdict judge_level(const sound& captured);
 
-/// The warning, in English, for the take saved at `path`, or an empty text
-/// when its level looks right (judge_level).
-std::string take_level_warning(const std::string& path, const sound& take);
+/// The warning for the take saved at `path`, or none when its level looks
+/// right (judge_level).
+std::optional<message> take_level_warning(const std::string& path, const sound& take);
 
 /// "-50.1": a peak level for a message, one decimal.
 std::string level_text(double peak_dbfs);

@@ -4,8 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
+#include <utility>
 
 #include "audio/sound_file_open.h"
 #include "core/message.h"
@@ -32,8 +31,8 @@ take_recording::~take_recording() {
   if (frames_written_ > 0) file_.keep();
 }
 
-void take_recording::fail(const std::string& why) {
-  if (failure_.empty()) failure_ = "cannot write \"" + plan_.path + "\": " + why;
+void take_recording::fail(message why) {
+  if (!failure_) failure_ = message(message_id::cannot_write_file, {plan_.path, std::move(why)});
 }
 
 void take_recording::append(const sound_chunk& chunk, bool dropped_before,
@@ -53,7 +52,7 @@ void take_recording::append(const sound_chunk& chunk, bool dropped_before,
     if (expected > received)
       frames_lost_ = std::max(frames_lost_, std::size_t(expected - received));
   }
-  if (!failure_.empty()) return;
+  if (failure_) return;
   const sf_count_t written = std::visit(
       [&](const auto& s) -> sf_count_t {
         using sample = std::remove_const_t<typename std::decay_t<decltype(s)>::element_type>;
@@ -65,7 +64,7 @@ void take_recording::append(const sound_chunk& chunk, bool dropped_before,
       },
       chunk);
   if (written != static_cast<sf_count_t>(frames)) {
-    fail(std::string("short write: ") + sf_strerror(sound_));
+    fail(message(message_id::short_write, {sf_strerror(sound_)}));
     return;
   }
   frames_written_ += frames;
@@ -77,7 +76,7 @@ void take_recording::append(const sound_chunk& chunk, bool dropped_before,
     // which the recovery at start-up counts back in.
     sf_command(sound_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     if (fsync(file_.fd()) != 0) {
-      fail(std::strerror(errno));
+      fail(system_reason(errno));
       return;
     }
     if (!folder_synced_) {
@@ -86,7 +85,7 @@ void take_recording::append(const sound_chunk& chunk, bool dropped_before,
         sync_folder(folder_of(file_.path()));
         folder_synced_ = true;
       } catch (const std::exception& failure) {
-        fail(failure.what());
+        fail(message_of(failure));
       }
     }
   }
@@ -100,11 +99,11 @@ void take_recording::close_file() {
 }
 
 std::vector<moved_file> take_recording::commit(std::size_t frames) {
-  if (!failure_.empty()) throw std::runtime_error(failure_);
+  if (failure_) throw failure(*failure_);
   if (frames_written_ != frames) {
-    throw std::runtime_error("cannot write \"" + plan_.path +
-                             "\": " + std::to_string(frames_written_) + " of " +
-                             std::to_string(frames) + " frames reached the file");
+    throw failure(message_id::cannot_write_file,
+                  {plan_.path, message(message_id::frames_reached_file,
+                                       {std::to_string(frames_written_), std::to_string(frames)})});
   }
   sf_write_sync(sound_);
   if (sf_error(sound_) != SF_ERR_NO_ERROR)
@@ -135,7 +134,7 @@ std::string take_recording::keep_partial() {
     return {};
   }
   close_file();  // brings the header's lengths up to date
-  if (fsync(file_.fd()) != 0) fail(std::strerror(errno));
+  if (fsync(file_.fd()) != 0) fail(system_reason(errno));
   const std::string kept =
       move_to_recovered(file_.path(), plan_.path, std::chrono::system_clock::now());
   file_.keep();

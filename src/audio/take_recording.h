@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "audio/take_file.h"
 #include "audio/take_keeping.h"
 #include "audio/temporary_file.h"
+#include "core/message.h"
 
 struct sf_private_tag;
 
@@ -49,8 +51,8 @@ class take_recording {
   std::size_t gaps() const { return gaps_; }
   /// Frames the clock says were lost in the gaps (0 when it cannot tell).
   std::size_t frames_lost_estimate() const { return frames_lost_; }
-  /// Why a chunk could not be written; empty while every write worked.
-  const std::string& write_failure() const { return failure_; }
+  /// Why a chunk could not be written; none while every write worked.
+  const std::optional<message>& write_failure() const { return failure_; }
   const std::string& temporary_path() const { return file_.path(); }
 
   /// Finishes the file, which must hold `frames` frames, and syncs it, moves
@@ -75,14 +77,14 @@ class take_recording {
   std::string keep_partial();
 
  private:
-  void fail(const std::string& why);
+  void fail(message why);
   void close_file();
 
   take_plan plan_;
   temporary_file file_;
   sf_private_tag* sound_ = nullptr;
   std::size_t frames_written_ = 0, gaps_ = 0, frames_lost_ = 0;
-  std::string failure_;
+  std::optional<message> failure_;
   bool folder_synced_ = false, kept_earlier_ = false;
   clock::time_point started_{}, last_sync_{};
 };

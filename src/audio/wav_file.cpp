@@ -64,23 +64,24 @@ void check_written(SNDFILE* file, sf_count_t written, std::size_t wanted, const 
   // The system's reason (a full disk) says it all.
   if (why.code == SF_ERR_SYSTEM)
     throw failure(message_id::cannot_write_file, {path, reason_of(why)});
-  throw failure(message_id::cannot_write_file, {path, with_reason("short write", reason_of(why))});
+  throw failure(message_id::cannot_write_file,
+                {path, message(message_id::short_write, {reason_of(why)})});
 }
 
 /// The descriptor of the regular file at `path`, opened for reading; -1 with
 /// `why` set when it cannot be opened or is no regular file. A FIFO or a
 /// device is refused by its type, never waited on.
-int open_regular_file(const std::string& path, int extra_flags, std::string& why) {
+int open_regular_file(const std::string& path, int extra_flags, message& why) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags);
   if (fd < 0) {
-    why = std::strerror(errno);
+    why = system_reason(errno);
     return -1;
   }
   struct stat status {};
   if (fstat(fd, &status) != 0)
-    why = std::strerror(errno);
+    why = system_reason(errno);
   else if (!S_ISREG(status.st_mode))
-    why = "not a regular file";
+    why = message_id::reason_not_a_regular_file;
   else
     return fd;
   close(fd);
@@ -90,13 +91,14 @@ int open_regular_file(const std::string& path, int extra_flags, std::string& why
 /// Opens `path` for reading, filling `info`; fails unless it is a sound
 /// file with at least one channel.
 void open_for_reading(const std::string& path, SF_INFO& info, sndfile_closer& in) {
-  std::string why;
+  message why;
   in.fd = open_regular_file(path, 0, why);
   if (in.fd < 0) throw failure(message_id::cannot_read_file, {path, why});
   sndfile_error sound_why;
   in.file = open_sound_fd(in.fd, SFM_READ, info, sound_why);
   if (!in.file) fail_to_read_sound(path, sound_why);
-  if (info.channels < 1) throw failure(message_id::cannot_read_file, {path, "no channels"});
+  if (info.channels < 1)
+    throw failure(message_id::cannot_read_file, {path, message(message_id::no_channels)});
 }
 
 /// Opens `path` for reading and gives its first channel, frame by frame,
@@ -215,7 +217,7 @@ void write_wav_pcm16(const std::string& path, std::span<const double> samples, i
   std::vector<std::int16_t> ints(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (!std::isfinite(samples[i]))
-      throw failure(message_id::cannot_write_file, {path, "a sample is not a finite number"});
+      throw failure(message_id::cannot_write_file, {path, message(message_id::sample_not_finite)});
     // Rounded as Praat saves 16-bit samples: half a step away from zero.
     double scaled = std::round(samples[i] * 32768.0);
     ints[i] = static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
@@ -241,7 +243,7 @@ wav_length read_wav_length(const std::string& path) {
 }
 
 std::optional<std::string> read_wav_comment(const std::string& path) {
-  std::string why;
+  message why;
   SF_INFO info{};
   sndfile_closer in{nullptr};
   in.fd = open_regular_file(path, O_NOFOLLOW, why);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 // Only a mark for lupdate here: the format is the text itself.
 #ifndef QT_TRANSLATE_NOOP
@@ -69,6 +70,8 @@ std::string english(const message& m) {
 message message_of(const std::exception& e) {
   if (const auto* known = dynamic_cast<const failure*>(&e)) return known->said();
   if (const auto* known = dynamic_cast<const argument_failure*>(&e)) return known->said();
+  // The standard library's own words for it, which the window translates.
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return message_id::out_of_memory;
   return message(e.what());
 }
 

@@ -91,8 +91,8 @@ class argument_failure : public std::invalid_argument {
 };
 
 /// The message of any exception: a failure's own (an argument_failure's
-/// too), or the text of another as a verbatim message (a library's
-/// std::bad_alloc, say).
+/// too), `out_of_memory` for a std::bad_alloc, or the text of another as a
+/// verbatim message (another library's own words).
 message message_of(const std::exception& e);
 
 /// `failing` completed by its reason, which is known only where the failure

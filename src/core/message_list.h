@@ -29,6 +29,7 @@ LEMTARO_MESSAGE(reason_stale_handle, QT_TRANSLATE_NOOP("lemtaro", "Stale file ha
 LEMTARO_MESSAGE(reason_timed_out, QT_TRANSLATE_NOOP("lemtaro", "Connection timed out"))
 LEMTARO_MESSAGE(reason_not_regular,
                 QT_TRANSLATE_NOOP("lemtaro", "not a regular file (a pipe, a device or a socket)"))
+LEMTARO_MESSAGE(reason_not_a_regular_file, QT_TRANSLATE_NOOP("lemtaro", "not a regular file"))
 
 // What failed and why, when what failed is told in words of its own.
 LEMTARO_MESSAGE(failed_because, QT_TRANSLATE_NOOP("lemtaro", "%1: %2"))
@@ -49,6 +50,13 @@ LEMTARO_MESSAGE(cannot_sync_folder,
                 QT_TRANSLATE_NOOP("lemtaro", "cannot sync the folder \"%1\": %2"))
 LEMTARO_MESSAGE(cannot_tell_free_room,
                 QT_TRANSLATE_NOOP("lemtaro", "cannot tell the free room in \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_use_folder_link,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot use the folder \"%1\": it is a symbolic link"))
+LEMTARO_MESSAGE(cannot_use_folder_not_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot use the folder \"%1\": it is not a folder"))
+LEMTARO_MESSAGE(cannot_read_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot read the folder \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_remove_file, QT_TRANSLATE_NOOP("lemtaro", "cannot remove \"%1\": %2"))
 
 // The command line.
 LEMTARO_MESSAGE(seed_not_a_number,
@@ -92,6 +100,30 @@ LEMTARO_MESSAGE(cannot_play_on,
                 QT_TRANSLATE_NOOP("lemtaro", "cannot play on the output device \"%1\": %2"))
 LEMTARO_MESSAGE(cannot_capture_at_rate, QT_TRANSLATE_NOOP("lemtaro", "cannot capture at %1 Hz"))
 LEMTARO_MESSAGE(cannot_play_at_rate, QT_TRANSLATE_NOOP("lemtaro", "cannot play at %1 Hz"))
+LEMTARO_MESSAGE(remembered_input_not_connected,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the remembered input device \"%1\" is not connected; the "
+                                  "system's default input device is used"))
+LEMTARO_MESSAGE(remembered_output_not_connected,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the remembered output device \"%1\" is not connected; the "
+                                  "system's default output device is used"))
+LEMTARO_MESSAGE(microphone_clipped,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "microphone test: the input reaches full scale (clipped); lower "
+                                  "the input level or move away from the microphone"))
+LEMTARO_MESSAGE(microphone_silent,
+                QT_TRANSLATE_NOOP(
+                    "lemtaro",
+                    "microphone test: completely silent; the microphone may be muted or unplugged"))
+LEMTARO_MESSAGE(
+    microphone_quiet,
+    QT_TRANSLATE_NOOP(
+        "lemtaro",
+        "microphone test: very quiet (peak %1 dBFS); the microphone may be muted or unplugged"))
+LEMTARO_MESSAGE(microphone_fine,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "microphone test: peak %1 dBFS; the level looks right"))
 
 // Takes: their names, their length and their folder.
 LEMTARO_MESSAGE(subject_cannot_name_take,
@@ -124,6 +156,15 @@ LEMTARO_MESSAGE(take_folder_not_a_folder,
                 QT_TRANSLATE_NOOP("lemtaro", "cannot save takes in \"%1\": it is not a folder"))
 LEMTARO_MESSAGE(cannot_save_takes_in,
                 QT_TRANSLATE_NOOP("lemtaro", "cannot save takes in \"%1\": %2"))
+LEMTARO_MESSAGE(not_enough_room,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "not enough room in \"%1\" to record: %2 MB free, %3 MB needed "
+                                  "for the take and its band file; nothing was recorded"))
+LEMTARO_MESSAGE(frames_reached_file,
+                QT_TRANSLATE_NOOP("lemtaro", "%1 of %2 frames reached the file"))
+LEMTARO_MESSAGE(short_write, QT_TRANSLATE_NOOP("lemtaro", "short write: %1"))
+LEMTARO_MESSAGE(no_channels, QT_TRANSLATE_NOOP("lemtaro", "no channels"))
+LEMTARO_MESSAGE(sample_not_finite, QT_TRANSLATE_NOOP("lemtaro", "a sample is not a finite number"))
 
 // Takes captured.
 LEMTARO_MESSAGE(take_has_gap,
@@ -136,6 +177,17 @@ LEMTARO_MESSAGE(gap_frames_unknown, QT_TRANSLATE_NOOP("lemtaro", "how many frame
 LEMTARO_MESSAGE(take_saved, QT_TRANSLATE_NOOP("lemtaro", "Saved %1 (%2 s, peak %3 dBFS)."))
 LEMTARO_MESSAGE(take_without_speech,
                 QT_TRANSLATE_NOOP("lemtaro", "No speech was found in %1; the take is saved."))
+LEMTARO_MESSAGE(take_clipped,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "warning: %1 reaches full scale (clipped); lower the input level "
+                                  "or move away from the microphone; the take is saved"))
+LEMTARO_MESSAGE(take_silent, QT_TRANSLATE_NOOP("lemtaro",
+                                               "warning: %1 is completely silent; the microphone "
+                                               "may be muted or unplugged; the take is saved"))
+LEMTARO_MESSAGE(take_quiet,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "warning: %1 is very quiet (peak %2 dBFS); the microphone may be "
+                                  "muted or unplugged; the take is saved"))
 LEMTARO_MESSAGE(earlier_take_kept, QT_TRANSLATE_NOOP("lemtaro", "Earlier take kept as %1."))
 LEMTARO_MESSAGE(take_part_kept, QT_TRANSLATE_NOOP("lemtaro", "%1; what was captured is kept in %2"))
 LEMTARO_MESSAGE(take_part_not_kept,
@@ -171,8 +223,43 @@ LEMTARO_MESSAGE(band_file_named_as_take,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "the band file of item \"%1\" would have the file name of the "
                                   "take of item \"%2\""))
+LEMTARO_MESSAGE(csv_misplaced_quote,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "misplaced double quote (a quoted field must be quoted from its "
+                                  "first to its last character, with inner quotes doubled)"))
+LEMTARO_MESSAGE(csv_quote_not_closed,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "a quoted field is not closed before the end of the file"))
+LEMTARO_MESSAGE(csv_too_many_fields,
+                QT_TRANSLATE_NOOP("lemtaro", "%1 fields where the header names %2 columns"))
+LEMTARO_MESSAGE(list_not_utf8,
+                QT_TRANSLATE_NOOP(
+                    "lemtaro", "%1 is not UTF-8 text (line %2 holds a byte UTF-8 does not allow)"))
+LEMTARO_MESSAGE(list_has_no_header, QT_TRANSLATE_NOOP("lemtaro", "%1 has no header line"))
+LEMTARO_MESSAGE(csv_reader_not_started,
+                QT_TRANSLATE_NOOP("lemtaro", "%1: cannot start the CSV reader"))
+LEMTARO_MESSAGE(cannot_open_list,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot open the stimulus list %1: %2"))
+LEMTARO_MESSAGE(cannot_read_list,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot read the stimulus list %1: %2"))
+LEMTARO_MESSAGE(
+    list_too_large,
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "the stimulus list %1 is larger than %2 MB; it cannot be a list of pictures"))
+LEMTARO_MESSAGE(
+    list_holds_nul,
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "the stimulus list %1 holds a NUL byte (at byte %2); it is not a text file"))
 LEMTARO_MESSAGE(no_pair_left,
                 QT_TRANSLATE_NOOP("lemtaro", "no pair left to show: the stimulus list has no rows"))
+LEMTARO_MESSAGE(pair_picture_cell_empty,
+                QT_TRANSLATE_NOOP("lemtaro", "no picture to show: the pair's %1 cell is empty"))
+LEMTARO_MESSAGE(cannot_show_picture,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot show the picture \"%1\": %2"))
+LEMTARO_MESSAGE(picture_not_read_in_time,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "it was not read within %1 seconds; the picture folder may be on "
+                                  "a network share that does not answer"))
 
 // The session log written.
 LEMTARO_MESSAGE(cannot_create_log_folder,
@@ -270,6 +357,20 @@ LEMTARO_MESSAGE(no_new_take_at_path,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "no new take at \"%1\": the last capture could not be saved "
                                   "there and is kept in %2"))
+LEMTARO_MESSAGE(no_take_yet_left, QT_TRANSLATE_NOOP("lemtaro", "no take yet for the left side"))
+LEMTARO_MESSAGE(no_take_yet_right, QT_TRANSLATE_NOOP("lemtaro", "no take yet for the right side"))
+LEMTARO_MESSAGE(last_take_missing_left,
+                QT_TRANSLATE_NOOP("lemtaro", "the left side's last take \"%1\" is missing"))
+LEMTARO_MESSAGE(last_take_missing_right,
+                QT_TRANSLATE_NOOP("lemtaro", "the right side's last take \"%1\" is missing"))
+LEMTARO_MESSAGE(band_would_replace_other,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the band file of \"%1\" would replace \"%2\", which is not a "
+                                  "band file (it may be a take)"))
+LEMTARO_MESSAGE(
+    band_would_replace_take,
+    QT_TRANSLATE_NOOP("lemtaro",
+                      "the band file of \"%1\" would replace \"%2\", the take of item \"%3\""))
 
 // Settings.
 LEMTARO_MESSAGE(rate_not_whole,
@@ -283,9 +384,19 @@ LEMTARO_MESSAGE(sample_type_unknown,
 LEMTARO_MESSAGE(not_a_test_folder,
                 QT_TRANSLATE_NOOP("lemtaro", "This is not a test folder: missing %1"))
 LEMTARO_MESSAGE(list_separator, QT_TRANSLATE_NOOP("lemtaro", ", "))
+LEMTARO_MESSAGE(cannot_enter_folder,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot enter the folder \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_load_window_icon,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot load the window icon \"%1\": %2"))
+LEMTARO_MESSAGE(cannot_load_button_picture,
+                QT_TRANSLATE_NOOP("lemtaro", "cannot load the button picture \"%1\": %2"))
 
 // Failures that say nothing more of themselves.
 LEMTARO_MESSAGE(unknown_failure, QT_TRANSLATE_NOOP("lemtaro", "unknown failure"))
+LEMTARO_MESSAGE(out_of_memory, QT_TRANSLATE_NOOP("lemtaro", "std::bad_alloc"))
+LEMTARO_MESSAGE(failed_unexpectedly,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "the program failed unexpectedly (%1); please report this"))
 
 // The Help menu's manual.
 LEMTARO_MESSAGE(manual_missing,

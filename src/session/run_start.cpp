@@ -28,9 +28,9 @@ leftovers deal_with_leftovers(const std::string& take_folder) {
   };
   try {
     const recovery_report recovery = recover_temporary_takes(take_folder);
-    for (const std::string& failure : recovery.failures) {
-      report.failures.push_back(message(failure));
-      rows.push_back(found_row("error", "", failure));
+    for (const message& failure : recovery.failures) {
+      report.failures.push_back(failure);
+      rows.push_back(found_row("error", "", english(failure)));
     }
     for (const moved_file& file : recovery.recovered) {
       note(message(message_id::recovered_take, {file.to}),

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "audio/take_keeping.h"
 #include "audio/take_level.h"
@@ -181,8 +183,8 @@ saved_take take_in_progress::commit(const sound& captured) {
   }
   rows_.push_back(row);
   saved.playback = read_wav(plan_.path, plan_.type);
-  const std::string warning = take_level_warning(plan_.path, captured);
-  if (!warning.empty()) saved.notes.push_back(message(warning));
+  if (std::optional<message> warning = take_level_warning(plan_.path, captured))
+    saved.notes.push_back(std::move(*warning));
   // A silent take is told as silent; one with sound but no speech as that.
   if (!saved.speech && !std::isinf(peak_dbfs(captured))) {
     saved.notes.push_back(message(message_id::take_without_speech, {plan_.path}));

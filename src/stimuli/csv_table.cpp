@@ -13,9 +13,10 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string_view>
+#include <utility>
 
+#include "core/message.h"
 #include "core/regular_file.h"
 #include "core/utf8.h"
 
@@ -25,8 +26,9 @@ namespace {
 
 // ---- Failures ----------------------------------------------------------------
 
-[[noreturn]] void fail_at(const std::string& source, int line, const std::string& reason) {
-  throw std::runtime_error(source + ", line " + std::to_string(line) + ": " + reason);
+[[noreturn]] void fail_at(const std::string& source, int line, message reason) {
+  throw failure(message_id::list_problem_on_line,
+                {source, std::to_string(line), std::move(reason)});
 }
 
 /// Line number (from 1) of the byte at `offset`; a line ends at LF, CR LF or a
@@ -113,7 +115,7 @@ struct parser_deleter {
 tokenizer tokenize(std::string_view text, const std::string& source) {
   std::unique_ptr<csv_parser, parser_deleter> parser(new csv_parser);
   if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) {
-    throw std::runtime_error(source + ": cannot start the CSV reader");
+    throw failure(message_id::csv_reader_not_started, {source});
   }
   csv_set_space_func(parser.get(), no_blank_is_space);
 
@@ -134,16 +136,14 @@ tokenizer tokenize(std::string_view text, const std::string& source) {
     }
     if (csv_parse(parser.get(), &byte, 1, on_field, on_row_end, &t) != 1) {
       if (csv_error(parser.get()) == CSV_EPARSE) {
-        fail_at(source, line,
-                "misplaced double quote (a quoted field must be quoted from its first to its "
-                "last character, with inner quotes doubled)");
+        fail_at(source, line, message_id::csv_misplaced_quote);
       }
       fail_at(source, line, csv_strerror(csv_error(parser.get())));
     }
     if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++line;
   }
   if (csv_fini(parser.get(), on_field, on_row_end, &t) != 0) {
-    fail_at(source, t.row_line, "a quoted field is not closed before the end of the file");
+    fail_at(source, t.row_line, message_id::csv_quote_not_closed);
   }
   return t;
 }
@@ -202,18 +202,16 @@ std::vector<std::string> column_names(const std::vector<std::string>& header) {
 std::string read_whole_file(const std::string& path) {
   // Only a regular file is read: a named pipe would hold the start-up before
   // any window shows, and a device or a pipe may never end.
-  const file_descriptor file = open_regular_file(path, "cannot open the stimulus list " + path);
-  const std::string too_large = "the stimulus list " + path + " is larger than " +
-                                std::to_string(MAX_LIST_BYTES / (1024 * 1024)) +
-                                " MB; it cannot be a list of pictures";
+  const file_descriptor file =
+      open_regular_file(path, message(message_id::cannot_open_list, {path}));
+  const failure too_large(message_id::list_too_large,
+                          {path, std::to_string(MAX_LIST_BYTES / (1024 * 1024))});
   const auto cannot_read = [&] {
-    return std::runtime_error("cannot read the stimulus list " + path + ": " +
-                              std::strerror(errno));
+    return failure(message_id::cannot_read_list, {path, system_reason(errno)});
   };
   struct stat info {};
   if (fstat(file.fd, &info) != 0) throw cannot_read();
-  if (static_cast<std::uintmax_t>(info.st_size) > MAX_LIST_BYTES)
-    throw std::runtime_error(too_large);
+  if (static_cast<std::uintmax_t>(info.st_size) > MAX_LIST_BYTES) throw too_large;
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
@@ -227,10 +225,9 @@ std::string read_whole_file(const std::string& path) {
     if (const void* nul = std::memchr(buffer, '\0', length)) {
       const std::size_t at =
           bytes.size() + static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
-      throw std::runtime_error("the stimulus list " + path + " holds a NUL byte (at byte " +
-                               std::to_string(at) + "); it is not a text file");
+      throw failure(message_id::list_holds_nul, {path, std::to_string(at)});
     }
-    if (bytes.size() + length > MAX_LIST_BYTES) throw std::runtime_error(too_large);
+    if (bytes.size() + length > MAX_LIST_BYTES) throw too_large;
     bytes.append(buffer, length);
   }
   return bytes;
@@ -250,17 +247,15 @@ std::vector<card> parse_stimulus_list(std::string_view text, const std::string& 
 stimulus_list parse_stimulus_table(std::string_view text, const std::string& source) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   if (const std::size_t bad = first_non_utf8(text); bad != std::string_view::npos) {
-    throw std::runtime_error(source + " is not UTF-8 text (line " +
-                             std::to_string(line_of(text, bad)) +
-                             " holds a byte UTF-8 does not allow)");
+    throw failure(message_id::list_not_utf8, {source, std::to_string(line_of(text, bad))});
   }
 
   tokenizer t = tokenize(text, source);
-  if (!t.header_seen) throw std::runtime_error(source + " has no header line");
+  if (!t.header_seen) throw failure(message_id::list_has_no_header, {source});
   if (t.too_long_line) {
     fail_at(source, t.too_long_line,
-            std::to_string(t.too_long_fields) + " fields where the header names " +
-                std::to_string(t.header.size()) + " columns");
+            message(message_id::csv_too_many_fields,
+                    {std::to_string(t.too_long_fields), std::to_string(t.header.size())}));
   }
 
   auto table = std::make_shared<card_table>(std::move(t.table));

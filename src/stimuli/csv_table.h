@@ -23,7 +23,7 @@ namespace lemtaro {
 /// whole number beyond 64 bits, text (kept exactly) otherwise. Only an empty cell holds no value;
 /// words such as "nan" or "NA" are text.
 ///
-/// Throws std::runtime_error, naming the file and where possible the line, for
+/// Throws a failure, naming the file and where possible the line, for
 /// text that is not UTF-8, a misplaced or unclosed quote, a row with more
 /// fields than the header, or a file without a header.
 std::vector<card> parse_stimulus_list(std::string_view text, const std::string& source);

@@ -211,7 +211,7 @@ TEST(RecoverTemporaryTakes, NeverFollowsALinkNorOpensAPipe) {
   const recovery_report into_link = recover_temporary_takes(wav.string());
   EXPECT_TRUE(into_link.recovered.empty());
   ASSERT_EQ(into_link.failures.size(), 1u);
-  EXPECT_NE(into_link.failures[0].find("it is a symbolic link"), std::string::npos);
+  EXPECT_EQ(into_link.failures[0].id, message_id::cannot_use_folder_link);
   EXPECT_TRUE(fs::is_empty(dir.path / "other"));
   EXPECT_EQ(read_file(wav / ".0_L_3.wav.CCCCCC"), "killed take");
   EXPECT_EQ(repair_wav_lengths((wav / ".0_L_1.wav.AAAAAA").string()), false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace lemtaro {
 namespace {
@@ -52,21 +53,19 @@ TEST(TakeLevelTest, JudgesQuietSilentAndClippedCapturesWorstFirst) {
 }
 
 TEST(TakeLevelTest, WarnsAboutQuietSilentAndClippedTakesNamingTheTake) {
-  const std::pair<sound, std::string> cases[] = {
-      {ints({0, 9000, -12000}), ""},
-      {ints({3, -2, 1}), "is very quiet (peak -80.8 dBFS)"},
-      {ints({0, 0, 0}), "is completely silent"},
-      {floats({1.5f}), "reaches full scale (clipped)"},
+  const std::pair<sound, std::optional<message>> cases[] = {
+      {ints({0, 9000, -12000}), std::nullopt},
+      {ints({3, -2, 1}), message(message_id::take_quiet, {"wav/0_L_0.wav", "-80.8"})},
+      {ints({0, 0, 0}), message(message_id::take_silent, {"wav/0_L_0.wav"})},
+      {floats({1.5f}), message(message_id::take_clipped, {"wav/0_L_0.wav"})},
   };
-  for (const auto& [take, piece] : cases) {
-    const std::string warning = take_level_warning("wav/0_L_0.wav", take);
-    if (piece.empty()) {
-      EXPECT_EQ(warning, "");
-      continue;
-    }
-    EXPECT_NE(warning.find("wav/0_L_0.wav " + piece), std::string::npos) << warning;
-    EXPECT_NE(warning.find("the take is saved"), std::string::npos) << warning;
+  for (const auto& [take, expected] : cases) {
+    const std::optional<message> warning = take_level_warning("wav/0_L_0.wav", take);
+    EXPECT_EQ(warning, expected) << (warning ? english(*warning) : "no warning");
   }
+  EXPECT_EQ(english(*take_level_warning("wav/0_L_0.wav", ints({3, -2, 1}))),
+            "warning: wav/0_L_0.wav is very quiet (peak -80.8 dBFS); the microphone may be muted "
+            "or unplugged; the take is saved");
 }
 
 TEST(TakeLevelTest, ChunkLevelIsItsPeakAndMarksClipping) {

@@ -99,8 +99,9 @@ TEST(TakeRecording, AFailedWriteIsKeptAndTheCommitRefused) {
     for (std::size_t done = 0; done < samples.size(); done += RATE / 10)
       recording.append(std::span<const float>(samples.data() + done, RATE / 10), false);
   }
-  EXPECT_NE(recording.write_failure().find("cannot write \"" + plan.path + "\""), std::string::npos)
-      << recording.write_failure();
+  ASSERT_TRUE(recording.write_failure());
+  EXPECT_EQ(recording.write_failure()->id, message_id::cannot_write_file);
+  EXPECT_EQ(recording.write_failure()->args.at(0), message(plan.path));
   EXPECT_THROW(recording.commit(plan.frames), std::runtime_error);
   EXPECT_EQ(read_file(plan.path), "earlier take");
   EXPECT_TRUE(fs::exists(recording.temporary_path())) << "frames that reached the disk were lost";

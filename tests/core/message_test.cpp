@@ -61,10 +61,16 @@ TEST(Message, MessageOfKeepsAFailuresOwnAndWrapsOtherExceptions) {
   EXPECT_EQ(message_of(as_thrown), out_of_range.said());
   EXPECT_STREQ(as_thrown.what(),
                "deepen band modulation: to frequency must be above from frequency");
-  const std::bad_alloc other;
+  // Another library's words are kept as they are, even when they read like
+  // one of the program's own messages.
+  const std::runtime_error other("cannot write \"a.wav\": Permission denied");
   const message wrapped = message_of(other);
   EXPECT_EQ(wrapped.id, message_id::verbatim);
   EXPECT_EQ(wrapped.text, other.what());
+  // Memory running out, in the standard library's own words.
+  const message no_memory = message_of(std::bad_alloc());
+  EXPECT_EQ(no_memory.id, message_id::out_of_memory);
+  EXPECT_EQ(english(no_memory), std::bad_alloc().what());
 }
 
 TEST(Message, AReasonFillsTheLastPlaceOrFollowsWordsOfTheirOwn) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/message.h"
 #include "support/ui_support.h"
 #include "ui/support/handler_guard.h"
 
@@ -167,7 +168,7 @@ TEST_F(MainWindow, StatusLineCoversNoOtherWidget) {
 TEST_F(MainWindow, FailingHandlerIsReportedAndTheNextSuccessClearsIt) {
   std::ostringstream err;
   std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
-  run_handler(ui(), [] { throw std::runtime_error("cannot read \"x.wav\": gone"); });
+  run_handler(ui(), [] { throw failure(message_id::cannot_read_file, {"x.wav", "gone"}); });
   std::cerr.rdbuf(old);
   EXPECT_EQ(err.str(), "lemtaro: cannot read \"x.wav\": gone\n");
   // The examiner reads the message in Chinese; the system's reason stays.
@@ -186,9 +187,15 @@ TEST_F(MainWindow, ALibraryCheckIsToldAsTheProgramsFaultNotAFunctionName) {
             QStringLiteral("錯誤：程式發生未預期的錯誤（stoul）；請回報此問題"));
   // The program's own messages of that kind stand.
   run_handler(ui(), [] {
-    throw std::invalid_argument("deepen band modulation: enhancement must be 0 dB or more");
+    throw argument_failure(message_id::deepen_refused,
+                           {message(message_id::enhancement_below_zero)});
   });
   EXPECT_EQ(ui().status_line->text(), QStringLiteral("錯誤：增強處理失敗：增強量必須是 0 dB 以上"));
+  // Words that only read like one of them are no message of the program's.
+  run_handler(ui(), [] { throw std::invalid_argument("enhancement must be 0 dB or more"); });
+  EXPECT_EQ(ui().status_line->text(),
+            QStringLiteral(
+                "錯誤：程式發生未預期的錯誤（enhancement must be 0 dB or more）；請回報此問題"));
 }
 
 TEST(StatusLine, AMessageTooLongForOneLineGivesItsLastFileNameALineOfItsOwn) {

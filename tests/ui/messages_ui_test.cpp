@@ -1,5 +1,5 @@
-// The examiner's words for the program's English messages, through the
-// translation built into the program.
+// The examiner's words for the program's messages, through the translation
+// built into the program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,19 +12,24 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <new>
 
 #include "audio/audio_device.h"
+#include "audio/band_file.h"
 #include "audio/enhance/deepen.h"
 #include "audio/enhance/memory_budget.h"
 #include "audio/take_keeping.h"
+#include "audio/take_level.h"
 #include "audio/take_path.h"
 #include "audio/wav_file.h"
 #include "core/regular_file.h"
 #include "core/sample_type.h"
 #include "core/session_log.h"
+#include "stimuli/csv_table.h"
 #include "stimuli/list_check.h"
 #include "support/test_support.h"
 #include "ui/support/messages.h"
+#include "ui/support/test_folder.h"
 
 namespace lemtaro {
 namespace {
@@ -35,7 +40,6 @@ class Messages : public ::testing::Test {
 };
 
 TEST_F(Messages, EveryKnownMessageHasItsTranslation) {
-  EXPECT_EQ(untranslated_messages(), std::vector<std::string>{});
   std::vector<std::string> untranslated_ids;
   for (message_id id : untranslated_message_ids()) untranslated_ids.push_back(message_name(id));
   EXPECT_EQ(untranslated_ids, std::vector<std::string>{});
@@ -55,65 +59,61 @@ TEST_F(Messages, AMessageIsShownByItsIdentifierWithEachArgumentInTurn) {
 }
 
 struct message_case {
-  const char* english;
+  message said;
   const char* shown;
 };
 
-TEST_F(Messages, KnownMessagesKeepTheirNamesAndReasons) {
+TEST_F(Messages, MessagesKeepTheirNamesAndReasons) {
   const message_case cases[] = {
-      // Names and the system's reasons stay as they are.
-      {"cannot write \"wav/S01_L_7.wav\": No space left on device",
+      // Names and the system's reasons in its own words stay as they are.
+      {message(message_id::cannot_write_file, {"wav/S01_L_7.wav", "No space left on device"}),
        "無法寫入「wav/S01_L_7.wav」：No space left on device"},
-      {"duration \"2.5\" is not a whole number of seconds", "錄音秒數「2.5」不是整數"},
-      // A reason that is itself a known message is translated in turn.
-      {"subject number \"a/b\" cannot name a take: it holds a path separator",
+      {message(message_id::duration_not_whole, {"2.5"}), "錄音秒數「2.5」不是整數"},
+      // A reason that is itself a message is translated in turn.
+      {message(message_id::subject_cannot_name_take,
+               {"a/b", message(message_id::name_has_separator)}),
        "受測者編號「a/b」不能用在音檔名稱裡：它含有路徑分隔字元"},
-      {"lists/t.csv, line 4: 6 fields where the header names 5 columns",
+      {message(message_id::list_problem_on_line,
+               {"lists/t.csv", "4", message(message_id::csv_too_many_fields, {"6", "5"})}),
        "lists/t.csv 第 4 行：有 6 個欄位，但標題列只有 5 欄"},
-      {"the input device \"USB Mic\" cannot record at 44100 Hz as float32; it can do int16: "
-       "16000, 48000 Hz; float32: none",
+      {message(message_id::input_format_refused,
+               {"USB Mic", "44100", "float32", "16000, 48000 Hz", message(message_id::no_rates)}),
        "輸入裝置「USB Mic」無法以 44100 Hz、float32 錄音；它能用的是 int16：16000, 48000 Hz；"
        "float32：無"},
-      {"warning: wav/0_L_0.wav is very quiet (peak -61.2 dBFS); the microphone may be muted or "
-       "unplugged; the take is saved",
+      {message(message_id::take_quiet, {"wav/0_L_0.wav", "-61.2"}),
        "注意：wav/0_L_0.wav 音量極低（峰值 -61.2 dBFS），麥克風可能已靜音或未接上；音檔已儲存。"},
-      // Keeping takes: the room check, the name refusals, a take cut short.
-      {"not enough room in \"wav\" to record: 0.1 MB free, 3.6 MB needed for the take and its "
-       "band file; nothing was recorded",
+      // Keeping takes: the room check, a take cut short.
+      {message(message_id::not_enough_room, {"wav", "0.1", "3.6"}),
        "「wav」的磁碟空間不足，無法錄音：只剩 0.1 MB，錄音及其增強版需要 3.6 MB；沒有錄音"},
-      {"subject number \".S01\" cannot name a take: it begins with \".\"",
-       "受測者編號「.S01」不能用在音檔名稱裡：它以「.」開頭"},
-      {"item number \"3\\u{202E}\" cannot name a take: it holds an invisible format or direction "
-       "control",
-       "題號「3\\u{202E}」不能用在音檔名稱裡：它含有看不見的格式或文字方向控制字元"},
-      {"cannot write \"wav/S01_L_7.wav\": 1200 of 44100 frames reached the file",
+      {message(message_id::cannot_write_file,
+               {"wav/S01_L_7.wav", message(message_id::frames_reached_file, {"1200", "44100"})}),
        "無法寫入「wav/S01_L_7.wav」：44100 個樣本點只有 1200 個寫進檔案"},
       // Where a take went when it could not be saved in its place; the failure
       // it holds is translated in turn.
-      {"cannot write \"wav/S01_L_7.wav\": No space left on device; the take was saved to "
-       "/home/e/.local/share/lemtaro/rescue/S01_L_7_2026-12-15T10-00-00.wav instead",
-       "無法寫入「wav/S01_L_7.wav」：No space left on device；錄音已改存到 "
+      {message(
+           message_id::take_rescued,
+           {message(message_id::cannot_write_file,
+                    {"wav/S01_L_7.wav", message(message_id::short_write, {system_reason(ENOSPC)})}),
+            "/home/e/.local/share/lemtaro/rescue/S01_L_7_2026-12-15T10-00-00.wav"}),
+       "無法寫入「wav/S01_L_7.wav」：沒有寫完：磁碟已滿；錄音已改存到 "
        "/home/e/.local/share/lemtaro/rescue/S01_L_7_2026-12-15T10-00-00.wav"},
-      {"cannot capture from the input device \"USB Mic\": Device unavailable; what was captured "
-       "is kept in wav/recovered/S01_L_7_2026-12-15T10-00-00.wav",
+      {message(message_id::take_part_kept,
+               {message(message_id::cannot_capture_from, {"USB Mic", "Device unavailable"}),
+                "wav/recovered/S01_L_7_2026-12-15T10-00-00.wav"}),
        "無法從輸入裝置「USB Mic」錄音：Device unavailable；已錄到的部分保留在 "
        "wav/recovered/S01_L_7_2026-12-15T10-00-00.wav"},
-      {"cannot write the session log \"wav/sessions/2026-12-15T10-00-00.csv\": No space left on "
-       "device",
-       "無法寫入測驗紀錄檔「wav/sessions/2026-12-15T10-00-00.csv」：No space left on device"},
-      // The engine's refusals.
-      {"the take of 600 s at 48000 Hz needs about 2100 MB to enhance, but only 512 MB are free",
-       "這段 600 秒、48000 Hz 的錄音需要約 2100 MB 記憶體來做增強處理，但只剩 512 MB"},
-      {"deepen band modulation: to frequency must be above from frequency",
-       "增強處理失敗：結束頻率必須高於起始頻率"},
-      // A name holding a placeholder or the message's own words stays whole.
-      {"cannot show the picture \"./pic/%2 none.png\": Unsupported image format",
+      // A name holding a placeholder stays whole.
+      {message(message_id::cannot_show_picture, {"./pic/%2 none.png", "Unsupported image format"}),
        "無法顯示圖片「./pic/%2 none.png」：Unsupported image format"},
-      // Unknown text is shown as it is.
-      {"something new went wrong", "something new went wrong"},
+      // Words without an identifier are shown as they are, even words that
+      // read like one of the program's own messages: nothing is recognised
+      // by its English.
+      {message("something new went wrong"), "something new went wrong"},
+      {message("cannot write \"wav/S01_L_7.wav\": No space left on device"),
+       "cannot write \"wav/S01_L_7.wav\": No space left on device"},
   };
   for (const message_case& c : cases) {
-    EXPECT_EQ(examiner_text(c.english), QString::fromUtf8(c.shown)) << c.english;
+    EXPECT_EQ(examiner_text(c.said), QString::fromUtf8(c.shown)) << english(c.said);
   }
 }
 
@@ -249,16 +249,103 @@ TEST_F(Messages, QtsStandardButtonsAreChinese) {
       << shown(input_buttons->button(QDialogButtonBox::Cancel)).toStdString();
 }
 
-// Messages the library does not yet build by identifier reach the window as
-// English text, and are matched as such.
-TEST_F(Messages, TheLibrarysTextStillReachesTheExaminerInChinese) {
+// The failures of the list, the takes, the pictures and the enhanced copy,
+// made by the code that fails, each with the names and reasons it holds.
+TEST_F(Messages, FailuresOfListsTakesAndBandFilesReachTheExaminerInChinese) {
+  const library_case cases[] = {
+      {"a row longer than the header",
+       [](const auto&) {
+         return failure_of([] { parse_stimulus_table("a,b\n1,2,3\n", "t.csv"); });
+       },
+       "t.csv 第 2 行：有 3 個欄位，但標題列只有 2 欄"},
+      {"a quote left open",
+       [](const auto&) {
+         return failure_of([] { parse_stimulus_table("a,b\n\"1,2\n", "t.csv"); });
+       },
+       "t.csv 第 2 行：有一個用引號開頭的欄位直到檔案結尾都沒有結束"},
+      {"a list that is a folder, the kind nested in the reason",
+       [](const auto& folder) {
+         std::filesystem::create_directory(folder / "list.csv");
+         return failure_of([&] { read_stimulus_list((folder / "list.csv").string()); });
+       },
+       "無法開啟資料檔 <folder>/list.csv：不是一般檔案（而是資料夾）"},
+      {"a list holding a NUL byte",
+       [](const auto& folder) {
+         testing::write_file(folder / "list.csv", std::string("a,b\n1,\0", 7));
+         return failure_of([&] { read_stimulus_list((folder / "list.csv").string()); });
+       },
+       "資料檔 <folder>/list.csv 含有 NUL 位元組（第 6 個位元組），不是文字檔，不予讀取"},
+      {"a test folder that is gone, with the system's reason",
+       [](const auto& folder) {
+         return failure_of([&] { enter_test_folder((folder / "gone").string()); });
+       },
+       "無法進入資料夾「<folder>/gone」：找不到檔案或資料夾"},
+      {"a take read from a named pipe",
+       [](const auto& folder) {
+         const std::string pipe = (folder / "S01_L_3.wav").string();
+         mkfifo(pipe.c_str(), 0600);
+         return failure_of([&] { read_wav(pipe, sample_type::int16); });
+       },
+       "無法讀取「<folder>/S01_L_3.wav」：不是一般檔案"},
+      {"a recovered take's folder that is a link",
+       [](const auto& folder) {
+         const auto wav = folder / "wav";
+         testing::write_file(wav / ".0_L_3.wav.CCCCCC", "killed take");
+         std::filesystem::create_directories(folder / "other");
+         std::filesystem::create_directory_symlink(folder / "other", wav / "recovered");
+         const recovery_report report = recover_temporary_takes(wav.string());
+         return report.failures.empty() ? message("(no failure)") : report.failures.front();
+       },
+       "無法使用資料夾「<folder>/wav/recovered」：它是符號連結"},
+      {"a quiet take",
+       [](const auto&) {
+         return take_level_warning("wav/0_L_0.wav", sound{48000, std::vector<std::int16_t>{3, -2}})
+             .value_or(message("(no warning)"));
+       },
+       "注意：wav/0_L_0.wav 音量極低（峰值 -80.8 dBFS），麥克風可能已靜音或未接上；音檔已儲存。"},
+      {"no take yet",
+       [](const auto&) {
+         return failure_of([] { make_band_file("", take_side::right, sample_type::int16, ""); });
+       },
+       "右側還沒有錄音"},
+      {"the last take gone",
+       [](const auto& folder) {
+         return failure_of([&] {
+           make_band_file((folder / "S01_L_3.wav").string(), take_side::left, sample_type::int16,
+                          "");
+         });
+       },
+       "左側最後一次的錄音「<folder>/S01_L_3.wav」不見了"},
+      {"a band file in a take's place",
+       [](const auto& folder) {
+         // Item "3_band"'s take has the name of item 3's band file.
+         testing::write_file(folder / "S_L_3_band.wav", "the take of item 3_band");
+         return failure_of([&] {
+           check_band_place((folder / "S_L_3.wav").string(), (folder / "S_L_3_band.wav").string(),
+                            "3_band");
+         });
+       },
+       "「<folder>/S_L_3.wav」的增強版音檔會取代題號「3_band」的錄音「<folder>/S_L_3_band.wav」"},
+      {"the memory ran out", [](const auto&) { return failure_of([] { throw std::bad_alloc(); }); },
+       "記憶體不足"},
+  };
+  for (const library_case& c : cases) {
+    testing::temp_dir dir;
+    const message said = c.said(dir.path);
+    QString expected = QString::fromUtf8(c.shown);
+    expected.replace(QStringLiteral("<folder>"), QString::fromStdString(dir.path.string()));
+    EXPECT_NE(said.id, message_id::verbatim) << c.name << ": " << english(said);
+    EXPECT_EQ(examiner_text(said), expected) << c.name << ": " << english(said);
+  }
+}
+
+// The room check's figures depend on the disk, so only its words are fixed.
+TEST_F(Messages, TheRoomCheckReachesTheExaminerInChinese) {
   testing::temp_dir dir;
-  const std::string text =
-      failure_of([&] {
-        check_room(dir.path.string(), std::numeric_limits<std::uint64_t>::max());
-      }).text;
-  EXPECT_NE(examiner_text(text).indexOf(QStringLiteral("的磁碟空間不足，無法錄音：只剩 ")), -1)
-      << text;
+  const message said =
+      failure_of([&] { check_room(dir.path.string(), std::numeric_limits<std::uint64_t>::max()); });
+  EXPECT_NE(examiner_text(said).indexOf(QStringLiteral("的磁碟空間不足，無法錄音：只剩 ")), -1)
+      << english(said);
 }
 
 }  // namespace

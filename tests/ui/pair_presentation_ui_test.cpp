@@ -724,9 +724,9 @@ TEST_F(NextPress, APictureThatIsNoRegularFileShowsThePlaceholderAtOnceAndQuittin
 
 /// An open without the check of the file's type, which waits on a named pipe
 /// until someone writes to it: a network share that stopped answering.
-file_descriptor open_and_wait(const std::string& path, const std::string& failing) {
+file_descriptor open_and_wait(const std::string& path, const message& failing) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(failing + ": " + std::strerror(errno));
+  if (fd < 0) throw failure(with_reason(failing, system_reason(errno)));
   return file_descriptor(fd);
 }
 

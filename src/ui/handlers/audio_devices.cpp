@@ -67,22 +67,20 @@ QComboBox* device_choice(QWidget* parent, const char* object_name,
   return choice;
 }
 
-/// The verdict on a test take, in English.
-std::string microphone_verdict(const sound& heard) {
+/// The verdict on a test take.
+message microphone_verdict(const sound& heard) {
   const level_verdict verdict = judge_level(heard);
   switch (verdict.kind) {
     case level_kind::clipped:
-      return "microphone test: the input reaches full scale (clipped); lower the input level or "
-             "move away from the microphone";
+      return message_id::microphone_clipped;
     case level_kind::silent:
-      return "microphone test: completely silent; the microphone may be muted or unplugged";
+      return message_id::microphone_silent;
     case level_kind::quiet:
-      return "microphone test: very quiet (peak " + level_text(verdict.peak_dbfs) +
-             " dBFS); the microphone may be muted or unplugged";
+      return message(message_id::microphone_quiet, {level_text(verdict.peak_dbfs)});
     case level_kind::fine:
       break;
   }
-  return "microphone test: peak " + level_text(verdict.peak_dbfs) + " dBFS; the level looks right";
+  return message(message_id::microphone_fine, {level_text(verdict.peak_dbfs)});
 }
 
 }  // namespace
@@ -101,27 +99,25 @@ void restore_audio_devices(run& r, main_window& ui) {
   } catch (const std::exception&) {
     // No audio system at all: every device is gone.
   }
-  std::vector<std::string> gone;
+  std::vector<message> gone;
   if (!input.empty()) {
     if (has_device(devices, input, true)) {
       r.settings.input_device = input;
     } else {
-      gone.push_back("the remembered input device \"" + input +
-                     "\" is not connected; the system's default input device is used");
+      gone.push_back(message(message_id::remembered_input_not_connected, {input}));
     }
   }
   if (!output.empty()) {
     if (has_device(devices, output, false)) {
       r.settings.output_device = output;
     } else {
-      gone.push_back("the remembered output device \"" + output +
-                     "\" is not connected; the system's default output device is used");
+      gone.push_back(message(message_id::remembered_output_not_connected, {output}));
     }
   }
   QStringList said;
-  for (const std::string& message : gone) {
-    std::cerr << "lemtaro: " << message << std::endl;
-    said << examiner_text(message);
+  for (const message& note : gone) {
+    std::cerr << "lemtaro: " << english(note) << std::endl;
+    said << examiner_text(note);
   }
   if (!said.isEmpty()) show_status(ui, said.join(QStringLiteral("　")));
 }
@@ -175,8 +171,8 @@ void test_microphone(run& r, main_window& ui) {
       [&] { check_device_format(audio_direction::output, output_device, rate, type, false); });
   show_status(ui, QCoreApplication::translate("lemtaro", "Microphone test: playing back"));
   run_blocking([&] { play_sound(heard, output_device); });
-  const std::string verdict = microphone_verdict(heard);
-  log_microphone_test(r, peak_dbfs(heard), verdict);
+  const message verdict = microphone_verdict(heard);
+  log_microphone_test(r, peak_dbfs(heard), english(verdict));
   show_status(ui, examiner_text(verdict));
 }
 

@@ -20,7 +20,6 @@
 #include <mutex>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -46,11 +45,11 @@ QSize picture_cell_size(const main_window& ui) {
 using picture_opening = decltype(picture_reading::open);
 
 /// Opens the picture at `path` with `open` into `file`, for a reader.
-void open_picture(const picture_opening& open, const std::string& path, const std::string& failing,
+void open_picture(const picture_opening& open, const std::string& path, const message& failing,
                   QFile& file) {
   file_descriptor opened = open(path, failing);
   if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    throw std::runtime_error(failing + ": " + file.errorString().toStdString());
+    throw failure(with_reason(failing, file.errorString().toStdString()));
   }
   opened.release();
 }
@@ -62,8 +61,9 @@ QByteArray format_named_by(const std::string& path) {
   return QFileInfo(QString::fromStdString(path)).suffix().toLower().toLatin1();
 }
 
-std::string showing_failure(const std::string& path) {
-  return "cannot show the picture \"" + path + "\"";
+/// "cannot show the picture ...", its reason still to come (with_reason).
+message showing_failure(const std::string& path) {
+  return message(message_id::cannot_show_picture, {path});
 }
 
 /// Decodes the picture at `path`, opened with `open`, and scales it to
@@ -95,7 +95,7 @@ QImage picture_for_cell(const picture_opening& open, const std::string& path, QS
   }
   const QImage image = reader.read();
   if (image.isNull()) {
-    throw std::runtime_error(showing_failure(path) + ": " + reader.errorString().toStdString());
+    throw failure(with_reason(showing_failure(path), reader.errorString().toStdString()));
   }
   return image.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
@@ -140,14 +140,14 @@ struct picture_job {
   std::condition_variable finished;
   bool done = false;
   std::optional<QImage> image;  // when it was read
-  std::string failure;          // why not, when it was not
+  message failure;              // why not, when it was not
   file_identity identity;       // of the file read, for a picture decoded ahead
 };
 
 /// Thrown by a worker whose picture nobody waits for any longer.
 struct nobody_waits {};
 
-void finish(picture_job& job, std::optional<QImage> image, std::string failure,
+void finish(picture_job& job, std::optional<QImage> image, message failure,
             file_identity identity = {}) {
   {
     const std::lock_guard lock(job.mutex);
@@ -185,13 +185,13 @@ std::shared_ptr<picture_job> start_reading(Read read) {
         read(job);
       } catch (const nobody_waits&) {
       } catch (const std::exception& failure) {
-        finish(*job, std::nullopt, failure.what());
+        finish(*job, std::nullopt, message_of(failure));
       } catch (...) {
-        finish(*job, std::nullopt, "unknown failure");
+        finish(*job, std::nullopt, message_id::unknown_failure);
       }
     }).detach();
   } catch (const std::exception& failure) {
-    finish(*job, std::nullopt, failure.what());
+    finish(*job, std::nullopt, message_of(failure));
   }
   return job;
 }
@@ -200,7 +200,7 @@ std::shared_ptr<picture_job> start_reading(Read read) {
 /// only one left holding the job.
 picture_opening opening_for(const picture_opening& open, const std::shared_ptr<picture_job>& job) {
   return [open, weak = std::weak_ptr<picture_job>(job)](const std::string& path,
-                                                        const std::string& failing) {
+                                                        const message& failing) {
     if (weak.use_count() <= 1) throw nobody_waits{};
     file_descriptor opened = open(path, failing);
     if (weak.use_count() <= 1) throw nobody_waits{};
@@ -307,13 +307,11 @@ QImage picture_read_by(const std::shared_ptr<picture_job>& job, const std::strin
   bool done = done_by(*job, std::min(deadline, std::chrono::steady_clock::now() + PLAIN_WAIT));
   if (!done) run_blocking([job, deadline, &done] { done = done_by(*job, deadline); });
   if (!done) {
-    throw std::runtime_error(showing_failure(path) + ": it was not read within " +
-                             seconds_text(limit) +
-                             " seconds; the picture folder may be on a network share that does "
-                             "not answer");
+    throw failure(with_reason(showing_failure(path), message(message_id::picture_not_read_in_time,
+                                                             {seconds_text(limit)})));
   }
   const std::lock_guard lock(job->mutex);
-  if (!job->image) throw std::runtime_error(job->failure);
+  if (!job->image) throw failure(job->failure);
   return *job->image;
 }
 
@@ -334,8 +332,7 @@ side_reading start_side(const std::string& path, QSize cell, const picture_readi
 QImage picture_of(const side_reading& read, take_side side,
                   std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds limit) {
   if (!read.job) {
-    throw std::runtime_error(std::string("no picture to show: the pair's ") + picture_column(side) +
-                             " cell is empty");
+    throw failure(message_id::pair_picture_cell_empty, {picture_column(side)});
   }
   return picture_read_by(read.job, read.path, deadline, limit);
 }
@@ -409,12 +406,12 @@ int jpeg_reduction_for(QSize full, QSize cell) {
   return reduction;
 }
 
-QImage read_picture_file(const std::string& path, const std::string& failing) {
+QImage read_picture_file(const std::string& path, const message& failing) {
   QFile file;
   open_picture(open_regular_file, path, failing, file);
   QImageReader reader(&file, format_named_by(path));
   QImage image = reader.read();
-  if (image.isNull()) throw std::runtime_error(failing + ": " + reader.errorString().toStdString());
+  if (image.isNull()) throw failure(with_reason(failing, reader.errorString().toStdString()));
   return image;
 }
 

@@ -36,7 +36,7 @@ std::int64_t system_wall_clock_ns();
 /// a shorter wait, in place of a network share that does not answer, and
 /// move the clock instead of waiting for files to age.
 struct picture_reading {
-  std::function<file_descriptor(const std::string& path, const std::string& failing)> open =
+  std::function<file_descriptor(const std::string& path, const message& failing)> open =
       open_regular_file;
   std::chrono::milliseconds wait_limit = PICTURE_WAIT_LIMIT;
   std::function<std::int64_t()> wall_clock_ns = system_wall_clock_ns;
@@ -79,9 +79,9 @@ void decode_next_pair_ahead(const run& r, main_window& ui);
 int wait_for_pictures_ahead(main_window& ui);
 
 /// Reads the picture file at `path` whole, opened as open_regular_file does
-/// (nothing but a regular file, and never waiting on a pipe). Throws
-/// "<failing>: <reason>".
-QImage read_picture_file(const std::string& path, const std::string& failing);
+/// (nothing but a regular file, and never waiting on a pipe). Throws a
+/// failure: `failing` with its reason (with_reason).
+QImage read_picture_file(const std::string& path, const message& failing);
 
 /// How much a JPEG of size `full` is shrunk while it is decoded for a cell of
 /// size `cell`: the largest of 1 (not at all), 2, 4 and 8 that still leaves

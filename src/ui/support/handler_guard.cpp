@@ -40,7 +40,9 @@ void report(main_window& ui, const std::string& what, const QString& shown) {
   run_hook(ui.on_failure, what);
 }
 
-void report(main_window& ui, const std::string& what) { report(ui, what, examiner_text(what)); }
+void report(main_window& ui, const message& what) {
+  report(ui, english(what), examiner_text(what));
+}
 
 }  // namespace
 
@@ -54,21 +56,20 @@ void run_handler(main_window& ui, const std::function<void()>& handler) {
     // The standard library's own checks say little more than a function's
     // name ("stoul", "map::at"): the examiner is told it is the program's
     // fault, not a step to mend. The program's own such messages stand.
-    const std::string what = failure.what();
-    report(ui, examiner_text(what) != QString::fromStdString(what)
-                   ? what
-                   : "the program failed unexpectedly (" + what + "); please report this");
+    const message said = message_of(failure);
+    report(ui, said.id != message_id::verbatim ? said
+                                               : message(message_id::failed_unexpectedly, {said}));
   } catch (const std::exception& failure) {
-    report(ui, failure.what());
+    report(ui, message_of(failure));
   } catch (...) {
-    report(ui, "unknown failure");
+    report(ui, message_id::unknown_failure);
   }
   run_hook(ui.after_handler);
 }
 
-void show_warning(main_window& ui, const std::string& english) {
-  std::cerr << "lemtaro: " << english << std::endl;
-  show_status(ui, examiner_text(english));
+void show_warning(main_window& ui, const message& warning) {
+  std::cerr << "lemtaro: " << english(warning) << std::endl;
+  show_status(ui, examiner_text(warning));
 }
 
 void connect_handler(main_window& ui, QAbstractButton* button, std::function<void()> handler) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "core/message.h"
+
 class QAbstractButton;
 class QAction;
 
@@ -42,8 +44,8 @@ void connect_handler(main_window& ui, QAction* action, std::function<void()> han
 /// Shows `text` in the status line at once (also while a handler still runs).
 void show_status(main_window& ui, const QString& text);
 
-/// A warning that is no failure: "lemtaro: <english>" on standard error, and
-/// the examiner's words for it in the status line.
-void show_warning(main_window& ui, const std::string& english);
+/// A warning that is no failure: "lemtaro: <its English>" on standard error,
+/// and the examiner's words for it in the status line.
+void show_warning(main_window& ui, const message& warning);
 
 }  // namespace lemtaro

@@ -9,9 +9,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <cerrno>
-#include <cstring>
 #include <iostream>
-#include <stdexcept>
 
 #include "core/message.h"
 #include "ui/support/messages.h"
@@ -70,7 +68,7 @@ std::optional<std::string> choose_test_folder(const std::optional<std::string>& 
 
 void enter_test_folder(const std::string& folder) {
   if (chdir(folder.c_str()) != 0) {
-    throw std::runtime_error("cannot enter the folder \"" + folder + "\": " + std::strerror(errno));
+    fail_on_file(message_id::cannot_enter_folder, folder, errno);
   }
 }
 

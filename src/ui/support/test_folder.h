@@ -43,7 +43,7 @@ folder_asking folder_dialogs();
 std::optional<std::string> choose_test_folder(const std::optional<std::string>& start,
                                               const folder_asking& asking = folder_dialogs());
 
-/// Makes `folder` the working directory. Throws std::runtime_error naming the
+/// Makes `folder` the working directory. Throws a failure naming the
 /// folder and the reason when it cannot.
 void enter_test_folder(const std::string& folder);
 

@@ -12,10 +12,10 @@
 namespace lemtaro {
 
 void show_list_check(main_window& ui, const std::string& list_file,
-                     const std::vector<std::string>& problems) {
+                     const std::vector<message>& problems) {
   if (problems.empty()) return;
   QStringList lines;
-  for (const std::string& problem : problems) lines << examiner_text(problem);
+  for (const message& problem : problems) lines << examiner_text(problem);
 
   QString text = QCoreApplication::translate(
                      "lemtaro", "The list %1 has %2 problem(s); it is loaded all the same:")
@@ -38,12 +38,12 @@ void show_list_check(main_window& ui, const std::string& list_file,
   box.exec();
 }
 
-std::vector<std::string> list_problem_lines(const std::string& list_file,
-                                            const std::vector<list_problem>& problems) {
-  std::vector<std::string> lines;
+std::vector<message> list_problem_lines(const std::string& list_file,
+                                        const std::vector<list_problem>& problems) {
+  std::vector<message> lines;
   for (const list_problem& problem : problems) {
-    lines.push_back(problem_text(list_file, problem));
-    std::cerr << "lemtaro: list check: " << lines.back() << '\n';
+    lines.push_back(problem_message(list_file, problem));
+    std::cerr << "lemtaro: list check: " << english(lines.back()) << '\n';
   }
   std::cerr << std::flush;
   return lines;

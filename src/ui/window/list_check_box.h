@@ -15,15 +15,15 @@ struct main_window;
 /// details (and all are on standard error).
 inline constexpr int LIST_CHECK_LINES_SHOWN = 30;
 
-/// Each problem of a freshly loaded list in English (problem_text), also
-/// written to standard error as "lemtaro: list check: <problem>".
-std::vector<std::string> list_problem_lines(const std::string& list_file,
-                                            const std::vector<list_problem>& problems);
+/// Each problem of a freshly loaded list (problem_message), also written to
+/// standard error in English as "lemtaro: list check: <problem>".
+std::vector<message> list_problem_lines(const std::string& list_file,
+                                        const std::vector<list_problem>& problems);
 
 /// Shows the modal box "清單檢查" for the list `list_file` and its
-/// `problems` (English, as problem_text writes them); returns when it is
+/// `problems` (as list_problem_lines gives them); returns when it is
 /// dismissed. Nothing is shown when there are none.
 void show_list_check(main_window& ui, const std::string& list_file,
-                     const std::vector<std::string>& problems);
+                     const std::vector<message>& problems);
 
 }  // namespace lemtaro

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message.h"
 #include "core/side.h"
 
 class QAction;
@@ -93,7 +94,7 @@ struct main_window {
   // What the list check found at start-up, in English, for the box shown
   // once the window is on screen.
   std::string loaded_list_file;
-  std::vector<std::string> startup_list_problems;
+  std::vector<message> startup_list_problems;
   // Below it, always: the subject number, the rate and sample type, and how
   // many of the list's pairs have been shown.
   QLabel* info_line = nullptr;

@@ -52,8 +52,8 @@ constexpr int ENTRY_PADDING = 3;
 
 int rounded(double pixels) { return static_cast<int>(std::lround(pixels)); }
 
-QImage load_image(const std::string& path, const char* what) {
-  return read_picture_file(path, std::string("cannot load ") + what + " \"" + path + "\"");
+QImage load_image(const std::string& path, message_id cannot_load) {
+  return read_picture_file(path, message(cannot_load, {path}));
 }
 
 QLabel* make_char_label(QWidget* parent, const QString& text, int chars) {
@@ -145,7 +145,8 @@ void start_up(run& r, main_window& ui) {
   QApplication::setFont(interface_font());
   ui.window = new QMainWindow;
   ui.window->setWindowTitle(QStringLiteral("Orvessa"));
-  ui.window->setWindowIcon(QIcon(QPixmap::fromImage(load_image("r.ico", "the window icon"))));
+  ui.window->setWindowIcon(
+      QIcon(QPixmap::fromImage(load_image("r.ico", message_id::cannot_load_window_icon))));
   ui.window->installEventFilter(new quit_on_close(ui.window));
 
   // Screen geometry.
@@ -229,8 +230,8 @@ void start_up(run& r, main_window& ui) {
   ui.startup_list_problems = list_problem_lines(loaded.path_read, loaded.problems);
 
   // The buttons of the control row.
-  const QPixmap ok_face =
-      QPixmap::fromImage(load_image(r.settings.picture_folder + "ok.png", "the button picture"));
+  const QPixmap ok_face = QPixmap::fromImage(
+      load_image(r.settings.picture_folder + "ok.png", message_id::cannot_load_button_picture));
   auto picture_button = [&](int x) {
     QPushButton* button = make_button(ui.content, x, row_y, QSize(160, 100));
     button->setIcon(QIcon(ok_face));
