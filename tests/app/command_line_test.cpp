@@ -165,8 +165,8 @@ std::map<std::string, std::string> offscreen_env() {
 // A kit with its icon and button picture but no list: start-up in it gets as
 // far as the list, so the report shows which folder the program looked in.
 void write_kit_without_list(const fs::path& dir) {
-  process_result made =
-      run_process({LEMTARO_DEMO_KIT_BINARY, dir.string()}, dir.parent_path(), offscreen_env());
+  process_result made = run_process({LEMTARO_DEMO_KIT_BINARY, "--no-session", dir.string()},
+                                    dir.parent_path(), offscreen_env());
   ASSERT_EQ(made.exit_status, 0) << made.err;
   fs::remove(dir / "lemtaro.csv");
 }
@@ -208,8 +208,8 @@ TEST(Program, FolderThatCannotBeEnteredEndsWithStatus2BeforeStartUp) {
 TEST(Program, ResumeWithNothingToContinueEndsWithStatus1NamingTheFolder) {
   temp_dir dir;
   const fs::path kit = dir.path / "kit";
-  process_result made =
-      run_process({LEMTARO_DEMO_KIT_BINARY, kit.string()}, dir.path, offscreen_env());
+  process_result made = run_process({LEMTARO_DEMO_KIT_BINARY, "--no-session", kit.string()},
+                                    dir.path, offscreen_env());
   ASSERT_EQ(made.exit_status, 0) << made.err;
   process_result run =
       run_process({LEMTARO_BINARY, "--resume", kit.string()}, dir.path, offscreen_env(), 60);

@@ -31,7 +31,8 @@ std::map<std::string, std::string> offscreen_env() {
 void write_start_kit(const fs::path& dir, bool icon, bool list, bool button) {
   fs::create_directories(dir / "pic");
   fs::create_directories(dir / "wav");
-  auto made = run_process({LEMTARO_DEMO_KIT_BINARY, (dir / "kit").string()}, dir, offscreen_env());
+  auto made = run_process({LEMTARO_DEMO_KIT_BINARY, "--no-session", (dir / "kit").string()}, dir,
+                          offscreen_env());
   ASSERT_EQ(made.exit_status, 0) << made.err;
   if (icon) fs::copy_file(dir / "kit" / "r.ico", dir / "r.ico");
   if (button) fs::copy_file(dir / "kit" / "pic" / "ok.png", dir / "pic" / "ok.png");
