@@ -333,3 +333,10 @@ LEMTARO_MESSAGE(subject_cannot_name_scores,
 LEMTARO_MESSAGE(scores_folder_not_a_folder,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "\"%1\" is not a folder of its own (a link or a file)"))
+
+// Files written new, and the results of a test folder.
+LEMTARO_MESSAGE(no_temporary_name,
+                QT_TRANSLATE_NOOP("lemtaro", "no free name for a temporary file beside it"))
+LEMTARO_MESSAGE(export_wrote, QT_TRANSLATE_NOOP("lemtaro", "Wrote %1"))
+LEMTARO_MESSAGE(export_textgrid_kept,
+                QT_TRANSLATE_NOOP("lemtaro", "Left as it was (a TextGrid is already there): %1"))
