@@ -10,7 +10,8 @@
 //   S01_R_1  :23.000   no speech            no_response (王醫師)              -
 //   S01_L_3  :35.000   400, re-recorded     correct, self-corrected (林醫師)  5400
 //            (its first version, scored semantic, is in earlier/)
-//   S01_R_3  :38.000   600                  unscored                          8600
+//   S01_R_3  :38.000   600                  unscored (its one score, mixed,   8600
+//                                           is of a take since re-recorded)
 // 林醫師 scored the first four correct, correct, semantic, no_response;
 // 王醫師 correct, semantic, semantic, no_response.
 // S02 (log of 2026-12-02): pairs 4, 1 shown at 10:00:00 and :10.
@@ -96,7 +97,9 @@ struct scored_folder {
                   score(second, "S01", "S01_L_2.wav", "correct", "正確", "0", "0", ""),
                   score(second, "S01", "S01_R_2.wav", "semantic", "語意錯誤", "1", "0", "750"),
                   score(second, "S01", "S01_L_1.wav", "semantic", "語意錯誤", "0", "1", ""),
-                  score(second, "S01", "S01_R_1.wav", "no_response", "無反應", "0", "0", "")});
+                  score(second, "S01", "S01_R_1.wav", "no_response", "無反應", "0", "0", ""),
+                  score(first, "S01", "S01_R_3.wav", "mixed", "混合錯誤", "1", "1", "",
+                        std::string(64, '0'))});
     write_scores("S02", {score(first, "S02", "S02_L_4.wav", "correct", "正確", "0", "0", ""),
                          score(first, "S02", "S02_R_4.wav", "correct", "正確", "0", "0", "450"),
                          score(first, "S02", "S02_L_1.wav", "correct", "正確", "0", "0", "")});
