@@ -62,7 +62,7 @@ struct session_results {
   std::vector<code_count> per_code;       // every code of the folder, in its order
   int cues = 0, self_corrections = 0;
   std::optional<double> correct_latency_median_ms, correct_latency_mean_ms;
-  std::optional<rater_agreement> agreement;  // when two raters scored some takes alike
+  std::optional<rater_agreement> agreement;  // when two raters scored some of the same takes
   std::vector<take_result> items;
 };
 
