@@ -139,10 +139,10 @@ int make_demo_session(const std::string& folder, const std::string& program_vers
   seed_draw(r.progress, 2026);
   load_list(r);
   const leftovers found = deal_with_leftovers(r.settings.take_folder);
-  for (const message& problem :
-       open_session_record(r, {fs::current_path().string(), program_version,
-                               "demo: words spoken by espeak-ng", "demo"},
-                           found)) {
+  for (const message& problem : open_session_record(r,
+                                                    {fs::current_path().string(), program_version,
+                                                     "demo: words spoken by espeak-ng", "demo"},
+                                                    found)) {
     throw std::runtime_error(english(problem));
   }
   set_subject(r, "D01");
@@ -158,8 +158,8 @@ int make_demo_session(const std::string& folder, const std::string& program_vers
     finish_pair(r, true);
     for (take_side side : {take_side::left, take_side::right}) {
       const double latency = latencies[pair][side == take_side::left ? 0 : 1];
-      const std::string word =
-          value_text(r.progress.pair_on_screen->at(side == take_side::left ? "showord1" : "showord2"));
+      const std::string word = value_text(
+          r.progress.pair_on_screen->at(side == take_side::left ? "showord1" : "showord2"));
       const std::vector<double> answer =
           latency > 0 ? spoken(word, scratch, 45 + 5 * pair) : std::vector<double>{};
       if (pair == 1 && side == take_side::left) {
