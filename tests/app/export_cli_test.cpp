@@ -59,12 +59,28 @@ const std::map<std::string, std::string> NO_DISPLAY{
 TEST(ExportProcess, WritesTheTablesIntoTheResultsFolderAndSaysSo) {
   scored_folder folder;
   const std::string kit = folder.dir.path.string();
-  const auto r = run_process({LEMTARO_BINARY, "--export", kit}, folder.dir.path, NO_DISPLAY);
+  // A login session's own runtime folder, as a user's has (without one Qt
+  // warns on standard error that it makes one up).
+  testing::temp_dir runtime;
+  fs::permissions(runtime.path, fs::perms::owner_all);
+  std::map<std::string, std::string> no_display = NO_DISPLAY;
+  no_display["XDG_RUNTIME_DIR"] = runtime.path.string();
+  const auto r = run_process({LEMTARO_BINARY, "--export", kit}, folder.dir.path, no_display);
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.out, "Wrote " + kit + "/results/takes.csv\nWrote " + kit + "/results/summary.csv\n");
+  EXPECT_EQ(r.out, "Wrote " + kit + "/results/takes.csv\nWrote " + kit +
+                       "/results/summary.csv\nWrote " + kit + "/results/report.pdf\n");
   EXPECT_EQ(r.err, "");
   EXPECT_NE(testing::read_file(folder.dir.path / "results" / "summary.csv").find("林醫師; 王醫師"),
             std::string::npos);
+  // The report is drawn with no display too: a PDF whose text names the
+  // subjects and their raters.
+  const auto report = run_process({testing::find_on_path("pdftotext"),
+                                   (folder.dir.path / "results" / "report.pdf").string(), "-"},
+                                  folder.dir.path);
+  EXPECT_EQ(report.exit_status, 0) << report.err;
+  for (const char* words : {"S01", "S03", "林醫師"}) {
+    EXPECT_NE(report.out.find(words), std::string::npos) << words << " not in:\n" << report.out;
+  }
 
   // Again, elsewhere, with TextGrids: new names, nothing replaced.
   const std::string out = (folder.dir.path / "elsewhere").string();
@@ -76,8 +92,8 @@ TEST(ExportProcess, WritesTheTablesIntoTheResultsFolderAndSaysSo) {
   EXPECT_NE(again.out.find("Wrote " + out + "/textgrids/S01_L_2.TextGrid\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(fs::path(out) / "textgrids" / "S03_L_9.TextGrid"));
   const auto third = run_process({LEMTARO_BINARY, "--export", kit}, folder.dir.path, NO_DISPLAY);
-  EXPECT_EQ(third.out,
-            "Wrote " + kit + "/results/takes_2.csv\nWrote " + kit + "/results/summary_2.csv\n");
+  EXPECT_EQ(third.out, "Wrote " + kit + "/results/takes_2.csv\nWrote " + kit +
+                           "/results/summary_2.csv\nWrote " + kit + "/results/report_2.pdf\n");
 }
 
 TEST(ExportProcess, AFailureIsToldInEnglishNamingTheFileAndEndsWithAnError) {
