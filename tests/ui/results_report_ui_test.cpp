@@ -1,20 +1,18 @@
 // The printable report: a real PDF that a PDF reader opens, whose text holds
 // each session's totals and items, and that runs over to another page when a
 // session's items do not fit on one.
-#include "ui/report/results_report.h"
-
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <QString>
 #include <cstdlib>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
+#include "ui/report/results_report.h"
 
 namespace lemtaro {
 namespace {
@@ -93,7 +91,7 @@ TEST(ResultsReport, APageHoldsTheSessionsTotalsAndItemsInReadableText) {
         "正確 2 / 3（66.7%）", "正確 1 / 3（33.3%）", "提示後 1", "中位數 845 ms", "語意錯誤 1",
         "太陽", "1410 ms", "未評分", "命名潛伏時間與呈現順序"}) {
     EXPECT_NE(words.find(comparable(expected)), std::string::npos) << expected << " not in:\n"
-                                                                    << words;
+                                                                   << words;
   }
 
   // pdftoppm draws it: the plot's dots are there in colour on the page.
@@ -110,7 +108,8 @@ TEST(ResultsReport, APageHoldsTheSessionsTotalsAndItemsInReadableText) {
       for (int x = 0; x < page.width(); ++x) {
         const QColor c = page.pixelColor(x, y);
         if (std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green()) +
-                std::abs(c.blue() - wanted.blue()) < 30) {
+                std::abs(c.blue() - wanted.blue()) <
+            30) {
           ++found;
         }
       }

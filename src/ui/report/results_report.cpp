@@ -90,11 +90,14 @@ double draw_header(page_painter& page, const report_session& s, const std::strin
   y += 8;
   page.font(9.5);
   page.write(MARGIN, y, QStringLiteral("日期：%1").arg(text(s.date)));
-  page.write(MARGIN + 70, y, QStringLiteral("評分者：%1").arg(text(s.raters.empty() ? "—" : s.raters)));
+  page.write(MARGIN + 70, y,
+             QStringLiteral("評分者：%1").arg(text(s.raters.empty() ? "—" : s.raters)));
   y += 5;
   page.write(MARGIN, y, QStringLiteral("清單：%1").arg(text(s.list)));
   y += 5;
-  page.write(MARGIN, y, QStringLiteral("紀錄：%1").arg(text(s.session_log.empty() ? "不在紀錄中" : s.session_log)));
+  page.write(
+      MARGIN, y,
+      QStringLiteral("紀錄：%1").arg(text(s.session_log.empty() ? "不在紀錄中" : s.session_log)));
   page.write_right(PAGE_W - MARGIN, y, QStringLiteral("lemtaro %1").arg(text(version)));
   y += 3;
   page.painter().setPen(QPen(QColor(90, 90, 90), 0.3));
@@ -113,7 +116,10 @@ double draw_totals(page_painter& page, const report_session& s, double y) {
   page.font(9.5);
   const double percent = s.scored > 0 ? 100.0 * s.correct / s.scored : 0.0;
   const QString lines[] = {
-      QStringLiteral("呈現題數 %1　錄音 %2　已評分 %3").arg(s.items_shown).arg(s.takes).arg(s.scored),
+      QStringLiteral("呈現題數 %1　錄音 %2　已評分 %3")
+          .arg(s.items_shown)
+          .arg(s.takes)
+          .arg(s.scored),
       QStringLiteral("正確 %1 / %2（%3%）　提示後 %4　自我修正 %5")
           .arg(s.correct)
           .arg(s.scored)
@@ -177,7 +183,8 @@ double draw_plot(page_painter& page, const report_session& s, const std::vector<
   page.write(MARGIN - 2, top - 1, QStringLiteral("ms"));
   for (const report_item& item : s.items) {
     if (!item.latency_ms || item.shown <= 0) continue;
-    const double x = left + x_step * (item.shown - 0.5) + (item.side == "R" ? x_step * 0.15 : -x_step * 0.15);
+    const double x =
+        left + x_step * (item.shown - 0.5) + (item.side == "R" ? x_step * 0.15 : -x_step * 0.15);
     const double yy = bottom - (bottom - top) * std::min(*item.latency_ms, top_ms) / top_ms;
     p.setPen(Qt::NoPen);
     p.setBrush(code_colour(item.code, codes));
@@ -191,12 +198,15 @@ double draw_plot(page_painter& page, const report_session& s, const std::vector<
       shown_codes.push_back(item.code);
     }
   }
-  std::sort(shown_codes.begin(), shown_codes.end(), [&](const std::string& a, const std::string& b) {
-    const auto rank = [&](const std::string& c) {
-      return c.empty() ? codes.size() + 1 : static_cast<std::size_t>(std::find(codes.begin(), codes.end(), c) - codes.begin());
-    };
-    return rank(a) < rank(b);
-  });
+  std::sort(
+      shown_codes.begin(), shown_codes.end(), [&](const std::string& a, const std::string& b) {
+        const auto rank = [&](const std::string& c) {
+          return c.empty() ? codes.size() + 1
+                           : static_cast<std::size_t>(std::find(codes.begin(), codes.end(), c) -
+                                                      codes.begin());
+        };
+        return rank(a) < rank(b);
+      });
   for (const std::string& code : shown_codes) {
     p.setPen(Qt::NoPen);
     p.setBrush(code_colour(code, codes));
@@ -219,8 +229,8 @@ struct column {
   bool right_aligned;
 };
 constexpr column COLUMNS[] = {{"順序", MARGIN + 10, true},  {"題號", MARGIN + 24, true},
-                              {"側", MARGIN + 30, false},    {"詞", MARGIN + 40, false},
-                              {"評分", MARGIN + 85, false},  {"潛伏時間", MARGIN + 150, true}};
+                              {"側", MARGIN + 30, false},   {"詞", MARGIN + 40, false},
+                              {"評分", MARGIN + 85, false}, {"潛伏時間", MARGIN + 150, true}};
 
 double draw_table_heading(page_painter& page, double y) {
   page.font(9, true);
@@ -239,7 +249,8 @@ double draw_table_heading(page_painter& page, double y) {
 
 void draw_item(page_painter& page, const report_item& item, double y) {
   page.font(9);
-  page.write_right(COLUMNS[0].x, y, item.shown > 0 ? QString::number(item.shown) : QStringLiteral("—"));
+  page.write_right(COLUMNS[0].x, y,
+                   item.shown > 0 ? QString::number(item.shown) : QStringLiteral("—"));
   page.write_right(COLUMNS[1].x, y, text(item.itemno));
   page.write(COLUMNS[2].x, y, item.side == "L" ? QStringLiteral("左") : QStringLiteral("右"));
   page.write(COLUMNS[3].x, y, text(item.word));
@@ -284,7 +295,8 @@ std::string results_report_pdf(const std::vector<report_session>& sessions,
         }
       }
       for (const std::string& code : codes) {
-        if (std::find(ordered.begin(), ordered.end(), code) == ordered.end()) ordered.push_back(code);
+        if (std::find(ordered.begin(), ordered.end(), code) == ordered.end())
+          ordered.push_back(code);
       }
       double y = draw_header(page, s, program_version, false);
       y = draw_totals(page, s, y);

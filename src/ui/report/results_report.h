@@ -15,7 +15,7 @@ namespace lemtaro {
 struct report_item {
   int shown = 0;  // the pair's order in the run; 0 when not known
   std::string itemno, side, word;
-  std::string code, label;          // empty when not scored
+  std::string code, label;           // empty when not scored
   std::optional<double> latency_ms;  // from the pair shown to the answer's onset
 };
 
@@ -23,9 +23,9 @@ struct report_item {
 struct report_session {
   std::string subject, date, list, raters, session_log;
   int items_shown = 0, takes = 0, scored = 0, correct = 0, cues = 0, self_corrections = 0;
-  std::vector<std::pair<std::string, int>> per_code;  // label and count, in the codes' order
+  std::vector<std::pair<std::string, int>> per_code;         // label and count, in the codes' order
   std::optional<double> median_latency_ms, mean_latency_ms;  // of correct answers
-  std::vector<report_item> items;  // in the order shown
+  std::vector<report_item> items;                            // in the order shown
 };
 
 /// The report as a PDF document, A4, a page or more per session.
