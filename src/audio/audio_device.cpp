@@ -205,7 +205,11 @@ void play_from(const std::vector<T>& samples, int rate, sample_type type, const 
                const std::stop_token& stop = {}, std::size_t first_frame = 0) {
   open_stream s;
   const message what = start_stream(s, PLAYBACK_DIRECTION, device, rate, type);
-  const std::size_t chunk = chunk_frames(rate);
+  // Playback that may be stopped writes a fiftieth of a second at a time, so
+  // that a stop is heard at once and whoever stopped it hardly waits.
+  const std::size_t chunk = stop.stop_possible()
+                                ? std::max<std::size_t>(static_cast<std::size_t>(rate / 50), 256)
+                                : chunk_frames(rate);
   for (std::size_t done = std::min(first_frame, samples.size()); done < samples.size();) {
     if (stop.stop_requested()) {
       check(Pa_AbortStream(s.stream), what);

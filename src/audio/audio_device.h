@@ -68,7 +68,7 @@ void play_sound(const sound& s, const std::string& device = {});
 
 /// As play_sound, from frame `first_frame` on, and ending early once `stop`
 /// is requested: the device is stopped at once, what it still holds
-/// dropped, within a chunk of about a tenth of a second.
+/// dropped, within a fiftieth of a second.
 void play_sound(const sound& s, const std::string& device, std::stop_token stop,
                 std::size_t first_frame = 0);
 
