@@ -302,3 +302,12 @@ LEMTARO_MESSAGE(take_not_one_channel,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "\"%1\" has %2 channels; only one-channel takes can be "
                                   "enhanced"))
+
+// The review window.
+LEMTARO_MESSAGE(no_take_selected, QT_TRANSLATE_NOOP("lemtaro", "no take is selected"))
+LEMTARO_MESSAGE(take_has_no_band_file,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "\"%1\" has no band file yet; the main window's enhanced "
+                                  "button makes one"))
+LEMTARO_MESSAGE(score_needs_rater,
+                QT_TRANSLATE_NOOP("lemtaro", "no score was saved: a score needs the rater's name"))

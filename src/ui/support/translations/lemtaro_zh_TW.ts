@@ -720,5 +720,18 @@
         <source>&quot;%1&quot; has %2 channels; only one-channel takes can be enhanced</source>
         <translation>「%1」有 %2 個聲道；只有單聲道的錄音才能做增強處理</translation>
     </message>
+    <!-- The review window. -->
+    <message>
+        <source>no take is selected</source>
+        <translation>沒有選取錄音</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no band file yet; the main window&apos;s enhanced button makes one</source>
+        <translation>「%1」還沒有增強版錄音；主視窗的［增強版錄音］按鈕可以做出一個</translation>
+    </message>
+    <message>
+        <source>no score was saved: a score needs the rater&apos;s name</source>
+        <translation>評分沒有儲存：評分需要評分者的姓名</translation>
+    </message>
 </context>
 </TS>
