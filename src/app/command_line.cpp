@@ -40,6 +40,8 @@ command_line parse_command_line(const std::vector<std::string>& args) {
       parsed.version = true;
     } else if (arg == "--choose-folder") {
       parsed.choose_folder = true;
+    } else if (arg == "--review") {
+      parsed.review = true;
     } else if (arg == "--resume") {
       if (i + 1 >= args.size()) throw usage_error("--resume needs the test folder");
       parsed.resume = true;
@@ -59,12 +61,20 @@ command_line parse_command_line(const std::vector<std::string>& args) {
   if (parsed.resume && parsed.choose_folder) {
     throw usage_error("--resume names its folder; leave out --choose-folder");
   }
+  if (parsed.review && parsed.resume) {
+    throw usage_error("--review opens the review window alone; leave out --resume");
+  }
+  if (parsed.review && parsed.seed) {
+    throw usage_error("--review draws no pairs; leave out --seed");
+  }
+  if (parsed.review && !parsed.folder) parsed.choose_folder = true;
   return parsed;
 }
 
 std::string usage_text() {
   return "usage: lemtaro [--seed N] [--choose-folder] [FOLDER]\n"
          "       lemtaro --resume FOLDER\n"
+         "       lemtaro --review [FOLDER]\n"
          "       lemtaro --help | --version\n"
          "\n"
          "Picture-naming speech tests (the window \"Orvessa\"). Everything the\n"
@@ -78,6 +88,8 @@ std::string usage_text() {
          "  --resume FOLDER  go on with the run interrupted in FOLDER without asking:\n"
          "                   its subject, format and draw, the pair then on screen\n"
          "                   shown again; refused when its list has changed since\n"
+         "  --review [FOLDER]  open the review and scoring window alone on FOLDER,\n"
+         "                   or on a folder chosen when none is given\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n";
 }

@@ -2,6 +2,7 @@
 // without a window:
 //   lemtaro [--seed N] [--choose-folder] [FOLDER]
 //   lemtaro --resume FOLDER
+//   lemtaro --review [FOLDER]
 //   lemtaro --help | --version
 #pragma once
 
@@ -21,14 +22,17 @@ struct command_line {
   std::optional<std::uint64_t> seed;  // replays a draw order when given
   bool choose_folder = false;         // ask for the test folder first
   bool resume = false;                // go on with the interrupted run in `folder`
+  bool review = false;                // the review window alone, on `folder` or one chosen
   std::optional<std::string> folder;  // start in this test folder
 };
 
 /// Reads the arguments after the program's name. Options are "--seed N" (or
-/// "--seed=N", N a whole number from 0 to 2^64-1), "--choose-folder", "--help"
+/// "--seed=N", N a whole number from 0 to 2^64-1), "--choose-folder", "--review", "--help"
 /// ("-h") and "--version"; one more argument is the folder, and after "--"
-/// every argument is. Throws usage_error naming the argument on an unknown
-/// option, a seed that is missing or not such a number, or a second folder.
+/// every argument is. "--review" without a folder asks for one
+/// (choose_folder). Throws usage_error naming the argument on an unknown
+/// option, a seed that is missing or not such a number, a second folder, or
+/// "--review" with "--resume" or "--seed".
 command_line parse_command_line(const std::vector<std::string>& args);
 
 /// What --help prints.

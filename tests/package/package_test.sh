@@ -54,6 +54,10 @@ done
 grep -qx 'Exec=lemtaro --choose-folder' "$root/usr/share/applications/lemtaro.desktop" &&
   grep -qx 'Icon=lemtaro' "$root/usr/share/applications/lemtaro.desktop" && ok ||
   fail "the desktop entry does not start lemtaro --choose-folder with its icon"
+sed -n '/^\[Desktop Action review\]$/,/^\[/p' "$root/usr/share/applications/lemtaro.desktop" |
+  grep -qx 'Exec=lemtaro --review' &&
+  grep -qx 'Actions=review;' "$root/usr/share/applications/lemtaro.desktop" && ok ||
+  fail "the desktop entry has no action 檢閱與評分 running lemtaro --review"
 
 # Every library the programs link is a dependency (dpkg-shlibdeps at work),
 # and so is what they load without linking.
