@@ -303,6 +303,37 @@ LEMTARO_MESSAGE(take_not_one_channel,
                                   "\"%1\" has %2 channels; only one-channel takes can be "
                                   "enhanced"))
 
+// Score codes and scores of takes.
+LEMTARO_MESSAGE(not_a_scoring_file,
+                QT_TRANSLATE_NOOP("lemtaro", "%1 is not a file of score codes: %2"))
+LEMTARO_MESSAGE(scoring_lacks_columns,
+                QT_TRANSLATE_NOOP("lemtaro", "it lacks the columns key, code and label"))
+LEMTARO_MESSAGE(scoring_has_no_codes, QT_TRANSLATE_NOOP("lemtaro", "it holds no score code"))
+LEMTARO_MESSAGE(score_key_empty, QT_TRANSLATE_NOOP("lemtaro", "line %1: the key is empty"))
+LEMTARO_MESSAGE(score_code_empty, QT_TRANSLATE_NOOP("lemtaro", "line %1: the code is empty"))
+LEMTARO_MESSAGE(score_key_too_long,
+                QT_TRANSLATE_NOOP("lemtaro", "line %1: the key \"%2\" is more than one character"))
+LEMTARO_MESSAGE(score_key_reserved,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "line %1: the key \"%2\" is one of the review's own keys "
+                                  "(space, P, B, C, S, R, Esc, arrows)"))
+LEMTARO_MESSAGE(score_key_twice,
+                QT_TRANSLATE_NOOP("lemtaro", "line %1: the key \"%2\" is given twice"))
+LEMTARO_MESSAGE(not_a_scores_file, QT_TRANSLATE_NOOP("lemtaro", "%1 is not a scores file: %2"))
+LEMTARO_MESSAGE(scores_lack_columns,
+                QT_TRANSLATE_NOOP("lemtaro", "it lacks the columns time, file and code"))
+LEMTARO_MESSAGE(file_too_large,
+                QT_TRANSLATE_NOOP("lemtaro", "%1 is larger than %2 MB; it cannot be %3"))
+LEMTARO_MESSAGE(kind_scores_file, QT_TRANSLATE_NOOP("lemtaro", "a scores file"))
+LEMTARO_MESSAGE(kind_scoring_file, QT_TRANSLATE_NOOP("lemtaro", "a file of score codes"))
+LEMTARO_MESSAGE(cannot_save_score,
+                QT_TRANSLATE_NOOP("lemtaro", "the score is not saved in \"%1\": %2"))
+LEMTARO_MESSAGE(subject_cannot_name_scores,
+                QT_TRANSLATE_NOOP("lemtaro", "subject \"%1\" cannot name a scores file: %2"))
+LEMTARO_MESSAGE(scores_folder_not_a_folder,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "\"%1\" is not a folder of its own (a link or a file)"))
+
 // The review window.
 LEMTARO_MESSAGE(no_take_selected, QT_TRANSLATE_NOOP("lemtaro", "no take is selected"))
 LEMTARO_MESSAGE(take_has_no_band_file,

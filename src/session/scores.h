@@ -23,17 +23,19 @@ std::vector<score_code> default_score_codes();  // 1 正確 correct ... 0 無反
 
 /// The codes of "<test_folder>/scoring.csv" (columns key,code,label), the
 /// file written with the default codes first when it is not there. Throws a
-/// failure naming the file when it cannot be read or written, or when a key
-/// is empty, longer than one character, one of the review's own keys, or
-/// given twice.
+/// failure naming the file when it cannot be read or written, when it holds
+/// no code, or when a key is empty, longer than one character, one of the
+/// review's own keys (space, P, B, C, S, R, Esc; a letter in either case),
+/// or given twice, or a code is empty.
 std::vector<score_code> read_score_codes(const std::string& test_folder);
 
 /// The columns of a scores file, in order.
 inline constexpr std::array<const char*, 17> SCORE_COLUMNS{
-    "time",        "rater",        "subject",       "session_log",   "itemno",
-    "side",        "file",         "sha256",        "code",          "label",
-    "cue",         "self_corrected", "auto_onset_ms", "auto_offset_ms", "hand_onset_ms",
-    "hand_offset_ms", "note"};
+    "time",          "rater",          "subject",       "session_log",
+    "itemno",        "side",           "file",          "sha256",
+    "code",          "label",          "cue",           "self_corrected",
+    "auto_onset_ms", "auto_offset_ms", "hand_onset_ms", "hand_offset_ms",
+    "note"};
 
 /// One decision; fields as text, empty when they do not apply. cue and
 /// self_corrected are "1" or "0". file is the take's file name relative to the
@@ -49,7 +51,9 @@ std::string scores_path(const std::string& take_folder, const std::string& subje
 /// Appends `row` stamped with the time now to its subject's scores file
 /// (folder and header made when missing), then syncs the file (and the
 /// folder when the file is new). Never writes through a link or into a
-/// pipe. Throws a failure naming the file when the row is not on disk whole.
+/// pipe. Throws a failure naming the file when the row is not on disk whole,
+/// and refuses a subject that cannot name a file of that folder (empty, with
+/// a path separator, beginning with ".", a control character).
 void append_score(const std::string& take_folder, score_row row);
 
 /// Every row of every scores file in "<take_folder>/scores/", each file in
@@ -61,7 +65,8 @@ std::vector<score_row> read_scores(const std::string& take_folder);
 std::map<std::string, score_row> latest_scores(const std::vector<score_row>& rows);
 
 /// Whether `score` still holds for the take at `take_path`: its SHA-256 is
-/// the file's now. A take re-recorded since shows as unscored, its earlier
+/// the file's now (false when the take is gone; throws naming the file when
+/// it is there but cannot be read). A take re-recorded since shows as unscored, its earlier
 /// score beside it for reference.
 bool score_holds(const score_row& score, const std::string& take_path);
 

@@ -15,21 +15,22 @@ namespace lemtaro {
 /// One take that is the current version of its file ("<take_folder>/<name>.wav").
 struct catalogued_take {
   std::string subject;
-  std::string session_log;  // the log with its "take" row; empty: not in any log
+  std::string session_log;              // the log with its "take" row; empty: not in any log
   std::string list, list_sha256, seed;  // from the log's rows, empty when not logged
-  int shown = 0;             // the pair's order in its run (1 = first), 0 when unknown
-  std::string itemno;        // the item's text, as in the file name
+  int shown = 0;                        // the pair's order in its run (1 = first), 0 when unknown
+  std::string itemno;                   // the item's text, as in the file name
   take_side side = take_side::left;
-  std::string word;          // from the list the log names; empty when unknown
-  std::string picture;       // the picture's path, empty when unknown
-  std::string file;          // the take's path
-  std::vector<std::string> earlier_versions;  // "<take_folder>/earlier/<name>_v<n>.wav", oldest first
-  std::string band_file;     // its band file's path when one is there, else empty
-  double seconds = 0;        // from the log, or the file's header when not logged
-  std::string peak_dbfs;     // from the log, empty when not logged
+  std::string word;     // from the list the log names; empty when unknown
+  std::string picture;  // the picture's path, empty when unknown
+  std::string file;     // the take's path
+  std::vector<std::string>
+      earlier_versions;   // "<take_folder>/earlier/<name>_v<n>.wav", oldest first
+  std::string band_file;  // its band file's path when one is there, else empty
+  double seconds = 0;     // from the log, or the file's header when not logged
+  std::string peak_dbfs;  // from the log, empty when not logged
   std::optional<double> onset_ms, offset_ms;  // the recording's own (log), empty when none
-  std::string started;       // the take's first sample, clock time (log)
-  std::string pair_shown_at; // the "next" row's time for this pair (log)
+  std::string started;                        // the take's first sample, clock time (log)
+  std::string pair_shown_at;                  // the "next" row's time for this pair (log)
 };
 
 /// A subject's takes of one session log, in the order recorded.
@@ -44,7 +45,8 @@ struct catalogued_session {
 /// that no log names. A take re-recorded in a later session belongs to the
 /// session of its latest "take" row. Files in "earlier/", "recovered/",
 /// band files and temporary files are not takes. A log that cannot be read
-/// is passed over. Throws a failure naming the folder when it cannot be read.
+/// is passed over. None when the folder does not exist; throws a failure
+/// naming the folder when it cannot be read.
 std::vector<catalogued_session> catalogue_takes(const std::string& take_folder);
 
 }  // namespace lemtaro

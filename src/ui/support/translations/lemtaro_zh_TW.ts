@@ -720,6 +720,71 @@
         <source>&quot;%1&quot; has %2 channels; only one-channel takes can be enhanced</source>
         <translation>「%1」有 %2 個聲道；只有單聲道的錄音才能做增強處理</translation>
     </message>
+    <!-- Score codes and scores of takes. -->
+    <message>
+        <source>%1 is not a file of score codes: %2</source>
+        <translation>%1 不是評分代碼檔：%2</translation>
+    </message>
+    <message>
+        <source>it lacks the columns key, code and label</source>
+        <translation>缺少 key、code 和 label 欄位</translation>
+    </message>
+    <message>
+        <source>it holds no score code</source>
+        <translation>裡面沒有任何評分代碼</translation>
+    </message>
+    <message>
+        <source>line %1: the key is empty</source>
+        <translation>第 %1 行：按鍵是空的</translation>
+    </message>
+    <message>
+        <source>line %1: the code is empty</source>
+        <translation>第 %1 行：代碼是空的</translation>
+    </message>
+    <message>
+        <source>line %1: the key &quot;%2&quot; is more than one character</source>
+        <translation>第 %1 行：按鍵「%2」超過一個字元</translation>
+    </message>
+    <message>
+        <source>line %1: the key &quot;%2&quot; is one of the review&apos;s own keys (space, P, B, C, S, R, Esc, arrows)</source>
+        <translation>第 %1 行：按鍵「%2」是檢閱視窗本身使用的按鍵（空白鍵、P、B、C、S、R、Esc、方向鍵）</translation>
+    </message>
+    <message>
+        <source>line %1: the key &quot;%2&quot; is given twice</source>
+        <translation>第 %1 行：按鍵「%2」重複出現</translation>
+    </message>
+    <message>
+        <source>%1 is not a scores file: %2</source>
+        <translation>%1 不是評分紀錄檔：%2</translation>
+    </message>
+    <message>
+        <source>it lacks the columns time, file and code</source>
+        <translation>缺少 time、file 和 code 欄位</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 MB; it cannot be %3</source>
+        <translation>%1 大於 %2 MB，不可能是%3</translation>
+    </message>
+    <message>
+        <source>a scores file</source>
+        <translation>評分紀錄檔</translation>
+    </message>
+    <message>
+        <source>a file of score codes</source>
+        <translation>評分代碼檔</translation>
+    </message>
+    <message>
+        <source>the score is not saved in &quot;%1&quot;: %2</source>
+        <translation>評分沒有存入「%1」：%2</translation>
+    </message>
+    <message>
+        <source>subject &quot;%1&quot; cannot name a scores file: %2</source>
+        <translation>受測者「%1」無法用來命名評分紀錄檔：%2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a folder of its own (a link or a file)</source>
+        <translation>「%1」不是真正的資料夾（而是連結或檔案）</translation>
+    </message>
     <!-- The review window. -->
     <message>
         <source>no take is selected</source>
