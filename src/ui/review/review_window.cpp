@@ -100,7 +100,7 @@ std::string file_name_of(const std::string& path) {
 }
 
 QString score_text(const score_row& row) {
-  QString text = text_of(row.code + " " + row.label);
+  QString text = text_of(row.label.empty() ? row.code : row.label);
   if (row.cue == "1") text += QStringLiteral("，提示後");
   if (row.self_corrected == "1") text += QStringLiteral("，自我修正");
   return text;
