@@ -107,7 +107,7 @@ decide 3 3
 decide 0 4
 kill -KILL "$app"
 wait "$app" 2>/dev/null
-before=$(cat "$scores")
+cp "$scores" "$work/before.csv"
 
 start_review
 decide 6 5
@@ -115,11 +115,12 @@ decide 1 6
 kill "$app"
 wait "$app" 2>/dev/null
 
-[ "$(head -c ${#before} "$scores")" = "$before" ] || fail "the rows before the kill were changed"
+cmp -s -n "$(stat -c %s "$work/before.csv")" "$work/before.csv" "$scores" ||
+  fail "the rows before the kill were changed"
 files=$(tail -n +2 "$scores" | cut -d, -f7)
 [ "$files" = "$recorded" ] || fail "the takes were scored as $(echo $files), recorded as $(echo $recorded)"
 codes=$(tail -n +2 "$scores" | cut -d, -f9 | tr '\n' ' ')
-[ "$codes" = "2 1 3 0 6 1 " ] || fail "the codes saved are $codes"
+[ "$codes" = "semantic correct phonological no_response neologism correct " ] || fail "the codes saved are $codes"
 cues=$(tail -n +2 "$scores" | cut -d, -f11 | tr '\n' ' ')
 [ "$cues" = "0 1 0 0 0 0 " ] || fail "the cues saved are $cues"
 raters=$(tail -n +2 "$scores" | cut -d, -f2 | sort -u)
