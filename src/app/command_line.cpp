@@ -40,6 +40,8 @@ command_line parse_command_line(const std::vector<std::string>& args) {
       parsed.version = true;
     } else if (arg == "--choose-folder") {
       parsed.choose_folder = true;
+    } else if (arg == "--review") {
+      parsed.review = true;
     } else if (arg == "--resume") {
       if (i + 1 >= args.size()) throw usage_error("--resume needs the test folder");
       parsed.resume = true;
@@ -76,6 +78,16 @@ command_line parse_command_line(const std::vector<std::string>& args) {
         "--export writes the results of its folder; leave out --seed, --resume and "
         "--choose-folder");
   }
+  if (parsed.export_results && parsed.review) {
+    throw usage_error("--export writes the results without a window; leave out --review");
+  }
+  if (parsed.review && parsed.resume) {
+    throw usage_error("--review opens the review window alone; leave out --resume");
+  }
+  if (parsed.review && parsed.seed) {
+    throw usage_error("--review draws no pairs; leave out --seed");
+  }
+  if (parsed.review && !parsed.folder) parsed.choose_folder = true;
   return parsed;
 }
 
@@ -83,6 +95,7 @@ std::string usage_text() {
   return "usage: lemtaro [--seed N] [--choose-folder] [FOLDER]\n"
          "       lemtaro --resume FOLDER\n"
          "       lemtaro --export FOLDER [-o DIR] [--textgrid]\n"
+         "       lemtaro --review [FOLDER]\n"
          "       lemtaro --help | --version\n"
          "\n"
          "Picture-naming speech tests (the window \"Orvessa\"). Everything the\n"
@@ -101,6 +114,8 @@ std::string usage_text() {
          "                   (per subject and session), never replacing a file\n"
          "  -o DIR           where --export writes (default: FOLDER/results)\n"
          "  --textgrid       with --export, a TextGrid per take in DIR/textgrids/\n"
+         "  --review [FOLDER]  open the review and scoring window alone on FOLDER,\n"
+         "                   or on a folder chosen when none is given\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n";
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QSettings>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "app/results_report.h"
 #include "session/run.h"
 #include "session/session_record.h"
+#include "ui/handlers/audio_devices.h"
+#include "ui/review/review_window.h"
 #include "ui/support/messages.h"
 #include "ui/support/test_folder.h"
 #include "ui/window/main_window.h"
@@ -37,6 +40,20 @@ void report_failure(const std::exception& failure) {
     QMessageBox::critical(nullptr, QStringLiteral("Orvessa"),
                           lemtaro::examiner_text(lemtaro::message_of(failure)));
   }
+}
+
+/// The review window alone, on the working directory's test folder, until
+/// it is closed.
+int review_alone() {
+  std::unique_ptr<lemtaro::review_window> review;
+  try {
+    const QString device = QSettings().value(QLatin1String(lemtaro::OUTPUT_DEVICE_KEY)).toString();
+    review = lemtaro::open_review_window(QDir::currentPath().toStdString(), device.toStdString());
+  } catch (const std::exception& failure) {
+    report_failure(failure);
+    return 1;
+  }
+  return QApplication::exec();
 }
 
 int real_main(int argc, char** argv) {
@@ -94,6 +111,8 @@ int real_main(int argc, char** argv) {
     }
     return 1;
   }
+
+  if (options.review) return review_alone();
 
   lemtaro::run run;
   lemtaro::seed_draw(run.progress, options.seed ? *options.seed : lemtaro::fresh_seed());

@@ -201,12 +201,20 @@ void capture_into(std::vector<T>& samples, const capture_request& request) {
 }
 
 template <typename T>
-void play_from(const std::vector<T>& samples, int rate, sample_type type,
-               const std::string& device) {
+void play_from(const std::vector<T>& samples, int rate, sample_type type, const std::string& device,
+               const std::stop_token& stop = {}, std::size_t first_frame = 0) {
   open_stream s;
   const message what = start_stream(s, PLAYBACK_DIRECTION, device, rate, type);
-  const std::size_t chunk = chunk_frames(rate);
-  for (std::size_t done = 0; done < samples.size();) {
+  // Playback that may be stopped writes a fiftieth of a second at a time, so
+  // that a stop is heard at once and whoever stopped it hardly waits.
+  const std::size_t chunk = stop.stop_possible()
+                                ? std::max<std::size_t>(static_cast<std::size_t>(rate / 50), 256)
+                                : chunk_frames(rate);
+  for (std::size_t done = std::min(first_frame, samples.size()); done < samples.size();) {
+    if (stop.stop_requested()) {
+      check(Pa_AbortStream(s.stream), what);
+      return;
+    }
     std::size_t n = std::min(chunk, samples.size() - done);
     PaError written =
         Pa_WriteStream(s.stream, samples.data() + done, static_cast<unsigned long>(n));
@@ -249,6 +257,15 @@ void play_sound(const sound& s, const std::string& device) {
   if (s.rate <= 0) throw failure(message_id::cannot_play_at_rate, {std::to_string(s.rate)});
   audio_session session;
   std::visit([&](const auto& samples) { play_from(samples, s.rate, s.type(), device); }, s.samples);
+}
+
+void play_sound(const sound& s, const std::string& device, std::stop_token stop,
+                std::size_t first_frame) {
+  if (s.rate <= 0) throw failure(message_id::cannot_play_at_rate, {std::to_string(s.rate)});
+  audio_session session;
+  std::visit(
+      [&](const auto& samples) { play_from(samples, s.rate, s.type(), device, stop, first_frame); },
+      s.samples);
 }
 
 std::vector<audio_device_info> list_audio_devices() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -64,6 +65,12 @@ sound capture_sound(const capture_request& request);
 /// default) at its own rate and returns once the last frame has been played.
 /// Throws "no default output device" when there is none.
 void play_sound(const sound& s, const std::string& device = {});
+
+/// As play_sound, from frame `first_frame` on, and ending early once `stop`
+/// is requested: the device is stopped at once, what it still holds
+/// dropped, within a fiftieth of a second.
+void play_sound(const sound& s, const std::string& device, std::stop_token stop,
+                std::size_t first_frame = 0);
 
 /// One device as PortAudio lists it.
 struct audio_device_info {

@@ -451,3 +451,11 @@ LEMTARO_MESSAGE(no_temporary_name,
 LEMTARO_MESSAGE(export_wrote, QT_TRANSLATE_NOOP("lemtaro", "Wrote %1"))
 LEMTARO_MESSAGE(export_textgrid_kept,
                 QT_TRANSLATE_NOOP("lemtaro", "Left as it was (a TextGrid is already there): %1"))
+// The review window.
+LEMTARO_MESSAGE(no_take_selected, QT_TRANSLATE_NOOP("lemtaro", "no take is selected"))
+LEMTARO_MESSAGE(take_has_no_band_file,
+                QT_TRANSLATE_NOOP("lemtaro",
+                                  "\"%1\" has no band file yet; the main window's enhanced "
+                                  "button makes one"))
+LEMTARO_MESSAGE(score_needs_rater,
+                QT_TRANSLATE_NOOP("lemtaro", "no score was saved: a score needs the rater's name"))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ command_line resume_in(std::string folder) {
   c.resume = true;
   return c;
 }
+command_line review_of(std::optional<std::string> folder) {
+  command_line c;
+  c.review = true;
+  c.folder = std::move(folder);
+  c.choose_folder = !c.folder;  // no folder given: one is asked for
+  return c;
+}
 command_line seed_choose_and_folder() {
   command_line c = with_folder("kit");
   c.seed = 9;
@@ -65,6 +73,7 @@ TEST_P(Accepted, GivesItsSettings) {
   EXPECT_EQ(got.choose_folder, c.expected.choose_folder);
   EXPECT_EQ(got.folder, c.expected.folder);
   EXPECT_EQ(got.resume, c.expected.resume);
+  EXPECT_EQ(got.review, c.expected.review);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         accepted_case{"FolderAfterDoubleDash", {"--", "--seed"}, with_folder("--seed")},
         accepted_case{"SeedSeparate", {"--seed", "42"}, with_seed(42)},
         accepted_case{"Resume", {"--resume", "kit"}, resume_in("kit")},
+        accepted_case{"ReviewFolder", {"--review", "kit"}, review_of("kit")},
+        accepted_case{"ReviewFolderFirst", {"kit", "--review"}, review_of("kit")},
+        accepted_case{"ReviewChoosing", {"--review"}, review_of(std::nullopt)},
         accepted_case{"SeedJoined", {"--seed=7"}, with_seed(7)},
         accepted_case{"SeedZero", {"--seed", "0"}, with_seed(0)},
         accepted_case{
@@ -133,7 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "one folder only, not both \"a\" and \"b\""},
         refused_case{"ResumeWithSeed",
                      {"--seed", "3", "--resume", "a"},
-                     "--resume goes on with the interrupted run's own draw; leave out --seed"}),
+                     "--resume goes on with the interrupted run's own draw; leave out --seed"},
+        refused_case{"ReviewWithResume",
+                     {"--review", "--resume", "a"},
+                     "--review opens the review window alone; leave out --resume"},
+        refused_case{"ReviewWithSeed",
+                     {"--review", "--seed", "3", "a"},
+                     "--review draws no pairs; leave out --seed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FailureBox, OnlyWhenNobodyReadsStandardErrorAndAWindowCanBeSeen) {

@@ -14,6 +14,7 @@
 #include "ui/handlers/recording.h"
 #include "ui/handlers/session_record.h"
 #include "ui/handlers/setup_menu.h"
+#include "ui/review/review_menu.h"
 #include "ui/support/handler_guard.h"
 #include "ui/window/main_window.h"
 
@@ -50,6 +51,8 @@ void connect_window(run& r, main_window& ui) {
   connect_handler(ui, ui.list_file_entry, [&r, &ui] { ask_list_file(r, ui); });
   connect_handler(ui, ui.audio_devices_entry, [&r, &ui] { ask_audio_devices(r, ui); });
   connect_handler(ui, ui.microphone_test_entry, [&r, &ui] { test_microphone(r, ui); });
+
+  connect_handler(ui, ui.review_entry, [&r, &ui] { open_review(r, ui); });
 
   connect_handler(ui, ui.instructions_entry, [&ui] { show_instructions(ui); });
   connect_handler(ui, ui.about_entry, [&ui] { show_about(ui); });

@@ -28,6 +28,7 @@ namespace lemtaro {
 
 class level_meter;
 struct pictures_decoded_ahead;
+struct review_window;
 
 /// The main window's background.
 inline constexpr const char* BACKGROUND_COLOUR = "#B1DDC6";
@@ -59,12 +60,14 @@ struct main_window {
 
   QMenuBar* menu_bar = nullptr;
   QMenu* setup_menu = nullptr;
+  QMenu* review_menu = nullptr;  // between Setup and Help
   QMenu* help_menu = nullptr;
   QAction* subject_entry = nullptr;          // Setup: subject number
   QAction* audio_format_entry = nullptr;     // Setup: rate and sample type
   QAction* list_file_entry = nullptr;        // Setup: stimulus list
   QAction* audio_devices_entry = nullptr;    // Setup: input and output device
   QAction* microphone_test_entry = nullptr;  // Setup: a test take, not saved
+  QAction* review_entry = nullptr;           // 檢閱: the review window
   QAction* instructions_entry = nullptr;     // Help
   QAction* manual_entry = nullptr;           // Help
   QAction* about_entry = nullptr;            // Help
@@ -108,6 +111,10 @@ struct main_window {
   // on worker threads while the examiner works on the current pair. Dropping
   // it never waits for them.
   std::shared_ptr<pictures_decoded_ahead> pictures_ahead;
+
+  // The review window, once opened from the menu 檢閱; kept until it is
+  // opened again or the program ends.
+  std::shared_ptr<review_window> review;
 };
 
 /// The main window's inner margin on every side, in pixels.

@@ -32,6 +32,7 @@
 #include "ui/handlers/pair_presentation.h"
 #include "ui/handlers/session_record.h"
 #include "ui/handlers/setup_menu.h"
+#include "ui/review/review_menu.h"
 #include "ui/support/messages.h"
 #include "ui/window/connections.h"
 #include "ui/window/control_row.h"
@@ -304,13 +305,16 @@ void start_up(run& r, main_window& ui) {
     ui.saved_mark[side] = mark;
   }
 
-  // The menu bar: "Setup" then "Help", neither torn off.
+  // The menu bar: "Setup", "檢閱" and "Help", none torn off.
   ui.menu_bar = ui.window->menuBar();
   ui.setup_menu = ui.menu_bar->addMenu(QStringLiteral("Setup"));
+  ui.review_menu = ui.menu_bar->addMenu(QStringLiteral("檢閱"));
   ui.help_menu = ui.menu_bar->addMenu(QStringLiteral("Help"));
   ui.setup_menu->setTearOffEnabled(false);
+  ui.review_menu->setTearOffEnabled(false);
   ui.help_menu->setTearOffEnabled(false);
   build_setup_menu(ui);
+  build_review_menu(ui);
   build_help_menu(ui);
   connect_window(r, ui);
 

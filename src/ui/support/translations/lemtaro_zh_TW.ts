@@ -798,5 +798,18 @@
         <source>Left as it was (a TextGrid is already there): %1</source>
         <translation>保留原樣（已有 TextGrid）：%1</translation>
     </message>
+    <!-- The review window. -->
+    <message>
+        <source>no take is selected</source>
+        <translation>沒有選取錄音</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no band file yet; the main window&apos;s enhanced button makes one</source>
+        <translation>「%1」還沒有增強版錄音；主視窗的［增強版錄音］按鈕可以做出一個</translation>
+    </message>
+    <message>
+        <source>no score was saved: a score needs the rater&apos;s name</source>
+        <translation>評分沒有儲存：評分需要評分者的姓名</translation>
+    </message>
 </context>
 </TS>

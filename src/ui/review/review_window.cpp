@@ -1,0 +1,719 @@
+#include "ui/review/review_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QInputDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <set>
+
+#include "analysis/speech_span.h"
+#include "audio/audio_device.h"
+#include "core/file_digest.h"
+#include "core/regular_file.h"
+#include "core/side.h"
+#include "ui/review/take_view.h"
+#include "ui/support/blocking_task.h"
+#include "ui/support/messages.h"
+
+namespace lemtaro {
+namespace {
+
+// The list's columns.
+enum list_column {
+  SHOWN_COLUMN,
+  ITEM_COLUMN,
+  SIDE_COLUMN,
+  WORD_COLUMN,
+  FILE_COLUMN,
+  EARLIER_COLUMN,
+  SCORE_COLUMN,
+  ONSET_COLUMN,
+  COLUMN_COUNT
+};
+
+constexpr int PICTURE_SIDE = 140;
+
+QString text_of(const std::string& s) { return QString::fromStdString(s); }
+
+std::string ms_text(std::optional<double> ms) {
+  if (!ms) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", *ms);
+  return text;
+}
+
+std::optional<double> ms_from(const std::string& text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+/// Tells `said` in the status line, "錯誤：" before it, and on standard error.
+void tell_failure(review_window& rv, const message& said) {
+  std::cerr << "lemtaro: " << english(said) << std::endl;
+  if (rv.status_line) rv.status_line->setText(QStringLiteral("錯誤：") + examiner_text(said));
+}
+
+void tell(review_window& rv, const QString& text) {
+  if (rv.status_line) rv.status_line->setText(text);
+}
+
+/// Runs one of the window's handlers; its failure is told in the status
+/// line and never reaches Qt's event loop.
+void guarded(review_window& rv, const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& failure) {
+    tell_failure(rv, message_of(failure));
+  } catch (...) {
+    tell_failure(rv, message(message_id::unknown_failure));
+  }
+}
+
+std::string file_name_of(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+QString score_text(const score_row& row) {
+  QString text = text_of(row.label.empty() ? row.code : row.label);
+  if (row.cue == "1") text += QStringLiteral("，提示後");
+  if (row.self_corrected == "1") text += QStringLiteral("，自我修正");
+  return text;
+}
+
+hand_marks hand_marks_of(const score_row& row) {
+  return {ms_from(row.hand_onset_ms), ms_from(row.hand_offset_ms)};
+}
+
+std::optional<double> onset_of(const reviewed_take& t) {
+  return t.hand.onset_ms ? t.hand.onset_ms : t.automatic_onset_ms;
+}
+std::optional<double> offset_of(const reviewed_take& t) {
+  return t.hand.offset_ms ? t.hand.offset_ms : t.automatic_offset_ms;
+}
+
+void update_list_item(reviewed_take& t) {
+  QTreeWidgetItem* item = t.list_item;
+  if (!item) return;
+  if (t.score) {
+    item->setText(SCORE_COLUMN, score_text(*t.score));
+  } else if (t.earlier_score) {
+    item->setText(SCORE_COLUMN,
+                  QStringLiteral("未評分（先前：%1）").arg(score_text(*t.earlier_score)));
+  } else {
+    item->setText(SCORE_COLUMN, QString());
+  }
+  item->setText(ONSET_COLUMN, text_of(ms_text(onset_of(t))));
+}
+
+/// A small copy of the picture at `path`, decoded shrunk; null when there is
+/// none or it cannot be read (the word still shows). Only a regular file is
+/// opened, so a pipe never holds the reader.
+QImage small_picture(const std::string& path) {
+  if (path.empty()) return {};
+  try {
+    file_descriptor fd = open_regular_file(path, message(message_id::cannot_read_file, {path}));
+    QFile file;
+    if (!file.open(fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+    QImageReader reader(&file);
+    const QSize full = reader.size();
+    if (full.isValid())
+      reader.setScaledSize(full.scaled(PICTURE_SIDE, PICTURE_SIDE, Qt::KeepAspectRatio));
+    return reader.read();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+/// The sound as 16-bit samples at its own level, as takes are played.
+sound as_int16(const sound& s) {
+  sound out;
+  out.rate = s.rate;
+  const auto& floats = std::get<std::vector<float>>(s.samples);
+  std::vector<std::int16_t> ints(floats.size());
+  for (std::size_t i = 0; i < floats.size(); ++i) {
+    ints[i] =
+        static_cast<std::int16_t>(std::clamp(std::lround(floats[i] * 32768.0), -32768L, 32767L));
+  }
+  out.samples = std::move(ints);
+  return out;
+}
+
+/// Starts `s` playing from `first_frame`, ending whatever played before.
+void start_playback(review_window& rv, const sound& s, std::size_t first_frame) {
+  rv.player.stop();
+  QPointer<QLabel> status = rv.status_line;
+  QObject* mailbox = rv.mailbox.get();
+  rv.player.worker = std::jthread([played = as_int16(s), device = rv.output_device, first_frame,
+                                   status, mailbox](std::stop_token stop) {
+    try {
+      play_sound(played, device, stop, first_frame);
+    } catch (const std::exception& failure) {
+      const message said = message_of(failure);
+      std::cerr << "lemtaro: " << english(said) << std::endl;
+      QMetaObject::invokeMethod(
+          mailbox,
+          [status, said] {
+            if (status) status->setText(QStringLiteral("錯誤：") + examiner_text(said));
+          },
+          Qt::QueuedConnection);
+    }
+  });
+}
+
+sound read_take_sound(const std::string& path) { return read_wav(path, sample_type::float32); }
+
+std::span<const float> floats_of(const sound& s) { return std::get<std::vector<float>>(s.samples); }
+
+int drawing_columns(const review_window& rv) { return std::max(rv.view->width(), 200); }
+
+struct group_label {
+  QString text;
+};
+
+void fill_list(review_window& rv, const std::vector<catalogued_session>& sessions) {
+  rv.take_list->clear();
+  int index = 0;
+  for (const catalogued_session& session : sessions) {
+    if (session.takes.empty()) continue;
+    auto* group = new QTreeWidgetItem(rv.take_list);
+    group->setText(SHOWN_COLUMN,
+                   session.session_log.empty()
+                       ? QStringLiteral("%1　不在紀錄中").arg(text_of(session.subject))
+                       : QStringLiteral("%1　%2").arg(text_of(session.subject),
+                                                      text_of(file_name_of(session.session_log))));
+    group->setFirstColumnSpanned(true);
+    group->setData(0, Qt::UserRole, -1);
+    group->setData(0, Qt::UserRole + 1, text_of(session.subject));
+    group->setFlags(Qt::ItemIsEnabled);
+    for (std::size_t i = 0; i < session.takes.size(); ++i, ++index) {
+      reviewed_take& t = rv.takes[static_cast<std::size_t>(index)];
+      auto* item = new QTreeWidgetItem(group);
+      item->setData(0, Qt::UserRole, index);
+      item->setText(SHOWN_COLUMN, t.take.shown > 0 ? QString::number(t.take.shown) : QString());
+      item->setText(ITEM_COLUMN, text_of(t.take.itemno));
+      item->setText(SIDE_COLUMN,
+                    t.take.side == take_side::left ? QStringLiteral("左") : QStringLiteral("右"));
+      item->setText(WORD_COLUMN, text_of(t.take.word));
+      item->setText(FILE_COLUMN, text_of(t.file_name));
+      item->setText(EARLIER_COLUMN, t.take.earlier_versions.empty()
+                                        ? QString()
+                                        : QString::number(t.take.earlier_versions.size()));
+      t.list_item = item;
+      update_list_item(t);
+    }
+    group->setExpanded(true);
+  }
+}
+
+QString codes_text(const std::vector<score_code>& codes) {
+  QStringList parts;
+  for (const score_code& code : codes) {
+    parts << QStringLiteral("%1 %2").arg(text_of(code.key), text_of(code.label));
+  }
+  parts << QStringLiteral("C 提示後") << QStringLiteral("S 自我修正")
+        << QStringLiteral("空白鍵 從起始點播放") << QStringLiteral("P 整段")
+        << QStringLiteral("B 增強版") << QStringLiteral("Esc 停止")
+        << QStringLiteral("←/→ 移動標記（Shift 1 ms）") << QStringLiteral("R 回到自動");
+  return parts.join(QStringLiteral("　"));
+}
+
+/// Stops the playback when the window closes.
+struct stop_on_close : QObject {
+  explicit stop_on_close(review_window& rv) : rv_(rv) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) rv_.player.stop();
+    return false;
+  }
+  review_window& rv_;
+};
+
+void add_key(review_window& rv, const QKeySequence& sequence, std::function<void()> handler) {
+  auto* key = new QShortcut(sequence, rv.window);
+  key->setContext(Qt::WindowShortcut);
+  QObject::connect(key, &QShortcut::activated, rv.window,
+                   [&rv, handler = std::move(handler)] { guarded(rv, handler); });
+  rv.keys.push_back(key);
+}
+
+void build_window(review_window& rv, QWidget* parent) {
+  rv.window = new QWidget(parent, Qt::Window);
+  rv.window->setObjectName(QStringLiteral("review_window"));
+  rv.window->setWindowTitle(QStringLiteral("檢閱與評分"));
+  if (parent) rv.window->setWindowModality(Qt::WindowModal);
+  auto* stopper = new stop_on_close(rv);
+  stopper->setParent(rv.window);
+  rv.window->installEventFilter(stopper);
+  rv.window->resize(1200, 720);
+
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  // The list, with the subject filter above it.
+  auto* list_side = new QWidget;
+  auto* list_layout = new QVBoxLayout(list_side);
+  list_layout->setContentsMargins(0, 0, 0, 0);
+  rv.subject_filter = new QComboBox;
+  rv.subject_filter->setObjectName(QStringLiteral("subject_filter"));
+  rv.subject_filter->setFocusPolicy(Qt::ClickFocus);
+  list_layout->addWidget(rv.subject_filter);
+  rv.take_list = new QTreeWidget;
+  rv.take_list->setObjectName(QStringLiteral("take_list"));
+  rv.take_list->setColumnCount(COLUMN_COUNT);
+  rv.take_list->setHeaderLabels({QStringLiteral("順序"), QStringLiteral("題號"),
+                                 QStringLiteral("側"), QStringLiteral("詞"), QStringLiteral("檔案"),
+                                 QStringLiteral("舊版本"), QStringLiteral("評分"),
+                                 QStringLiteral("起始 ms")});
+  rv.take_list->setRootIsDecorated(true);
+  rv.take_list->setUniformRowHeights(true);
+  // The keys belong to scoring: the list is chosen from with the mouse.
+  rv.take_list->setFocusPolicy(Qt::NoFocus);
+  list_layout->addWidget(rv.take_list);
+  splitter->addWidget(list_side);
+
+  // The selected take.
+  auto* take_side_panel = new QWidget;
+  auto* take_layout = new QVBoxLayout(take_side_panel);
+  auto* top_row = new QHBoxLayout;
+  rv.picture_label = new QLabel;
+  rv.picture_label->setObjectName(QStringLiteral("review_picture"));
+  rv.picture_label->setFixedSize(PICTURE_SIDE, PICTURE_SIDE);
+  rv.picture_label->setAlignment(Qt::AlignCenter);
+  top_row->addWidget(rv.picture_label);
+  auto* words = new QVBoxLayout;
+  rv.word_label = new QLabel;
+  rv.word_label->setObjectName(QStringLiteral("review_word"));
+  QFont word_font = rv.word_label->font();
+  word_font.setPointSize(22);
+  word_font.setBold(true);
+  rv.word_label->setFont(word_font);
+  words->addWidget(rv.word_label);
+  rv.file_label = new QLabel;
+  rv.file_label->setObjectName(QStringLiteral("review_file"));
+  words->addWidget(rv.file_label);
+  rv.earlier_score_label = new QLabel;
+  rv.earlier_score_label->setObjectName(QStringLiteral("earlier_score"));
+  rv.earlier_score_label->setStyleSheet(QStringLiteral("QLabel { color: #7a4a00; }"));
+  words->addWidget(rv.earlier_score_label);
+  words->addStretch();
+  top_row->addLayout(words, 1);
+  auto* versions = new QVBoxLayout;
+  versions->addWidget(new QLabel(QStringLiteral("舊版本（按兩下播放）")));
+  rv.earlier_versions = new QListWidget;
+  rv.earlier_versions->setObjectName(QStringLiteral("earlier_versions"));
+  rv.earlier_versions->setFocusPolicy(Qt::NoFocus);
+  rv.earlier_versions->setMaximumHeight(PICTURE_SIDE - 24);
+  versions->addWidget(rv.earlier_versions);
+  top_row->addLayout(versions);
+  take_layout->addLayout(top_row);
+
+  rv.view = new take_view;
+  rv.view->setObjectName(QStringLiteral("take_view"));
+  take_layout->addWidget(rv.view, 1);
+
+  auto* controls = new QHBoxLayout;
+  rv.band_switch = new QCheckBox(QStringLiteral("顯示增強版"));
+  rv.band_switch->setObjectName(QStringLiteral("band_switch"));
+  rv.cue_toggle = new QCheckBox(QStringLiteral("提示後"));
+  rv.cue_toggle->setObjectName(QStringLiteral("cue_toggle"));
+  rv.self_correction_toggle = new QCheckBox(QStringLiteral("自我修正"));
+  rv.self_correction_toggle->setObjectName(QStringLiteral("self_correction_toggle"));
+  for (QCheckBox* box : {rv.band_switch, rv.cue_toggle, rv.self_correction_toggle}) {
+    box->setFocusPolicy(Qt::NoFocus);
+    controls->addWidget(box);
+  }
+  controls->addWidget(new QLabel(QStringLiteral("備註：")));
+  rv.note_field = new QLineEdit;
+  rv.note_field->setObjectName(QStringLiteral("note_field"));
+  rv.note_field->setFocusPolicy(Qt::ClickFocus);
+  controls->addWidget(rv.note_field, 1);
+  take_layout->addLayout(controls);
+  rv.codes_label = new QLabel;
+  rv.codes_label->setObjectName(QStringLiteral("score_keys"));
+  rv.codes_label->setWordWrap(true);
+  take_layout->addWidget(rv.codes_label);
+  splitter->addWidget(take_side_panel);
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+
+  auto* layout = new QVBoxLayout(rv.window);
+  layout->addWidget(splitter, 1);
+  rv.status_line = new QLabel;
+  rv.status_line->setObjectName(QStringLiteral("review_status_line"));
+  rv.status_line->setStyleSheet(QStringLiteral("QLabel { color: #7a1010; }"));
+  rv.status_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(rv.status_line);
+  rv.window->setFocusPolicy(Qt::StrongFocus);
+}
+
+void connect_window(review_window& rv) {
+  QObject::connect(rv.take_list, &QTreeWidget::currentItemChanged, rv.window,
+                   [&rv](QTreeWidgetItem* item) {
+                     if (!item) return;
+                     const int index = item->data(0, Qt::UserRole).toInt();
+                     if (index < 0 || (rv.shown && rv.shown->index == index)) return;
+                     guarded(rv, [&rv, index] { show_take(rv, index); });
+                   });
+  QObject::connect(rv.subject_filter, &QComboBox::currentIndexChanged, rv.window, [&rv](int) {
+    guarded(rv, [&rv] { filter_subject(rv, rv.subject_filter->currentData().toString()); });
+  });
+  QObject::connect(rv.band_switch, &QCheckBox::toggled, rv.window, [&rv](bool) {
+    guarded(rv, [&rv] {
+      if (rv.shown) show_take(rv, rv.shown->index, false);
+    });
+  });
+  QObject::connect(rv.earlier_versions, &QListWidget::itemActivated, rv.window,
+                   [&rv](QListWidgetItem* item) {
+                     const int version = rv.earlier_versions->row(item);
+                     guarded(rv, [&rv, version] { play_earlier_version(rv, version); });
+                   });
+  QObject::connect(rv.note_field, &QLineEdit::returnPressed, rv.window,
+                   [&rv] { rv.window->setFocus(Qt::OtherFocusReason); });
+  rv.view->on_mark_dragged = [&rv](take_mark mark, double ms) {
+    guarded(rv, [&rv, mark, ms] { drag_mark(rv, mark == take_mark::onset, ms); });
+  };
+
+  add_key(rv, QKeySequence(Qt::Key_Space), [&rv] { play_shown(rv, true); });
+  add_key(rv, QKeySequence(Qt::Key_P), [&rv] { play_shown(rv, false); });
+  add_key(rv, QKeySequence(Qt::Key_B), [&rv] { play_band_copy(rv); });
+  add_key(rv, QKeySequence(Qt::Key_Escape), [&rv] { stop_playing(rv); });
+  add_key(rv, QKeySequence(Qt::Key_C), [&rv] { rv.cue_toggle->toggle(); });
+  add_key(rv, QKeySequence(Qt::Key_S), [&rv] { rv.self_correction_toggle->toggle(); });
+  add_key(rv, QKeySequence(Qt::Key_R), [&rv] { reset_marks(rv); });
+  add_key(rv, QKeySequence(Qt::Key_Left), [&rv] { nudge_mark(rv, -MARK_NUDGE_MS); });
+  add_key(rv, QKeySequence(Qt::Key_Right), [&rv] { nudge_mark(rv, MARK_NUDGE_MS); });
+  add_key(rv, QKeySequence(Qt::SHIFT | Qt::Key_Left),
+          [&rv] { nudge_mark(rv, -MARK_FINE_NUDGE_MS); });
+  add_key(rv, QKeySequence(Qt::SHIFT | Qt::Key_Right),
+          [&rv] { nudge_mark(rv, MARK_FINE_NUDGE_MS); });
+  for (const score_code& code : rv.codes) {
+    add_key(rv, QKeySequence(text_of(code.key)), [&rv, code] { decide(rv, code); });
+  }
+}
+
+void fill_filter(review_window& rv) {
+  const QSignalBlocker quiet(rv.subject_filter);
+  rv.subject_filter->clear();
+  rv.subject_filter->addItem(QStringLiteral("全部受測者"), QString());
+  std::set<std::string> subjects;
+  for (const reviewed_take& t : rv.takes) subjects.insert(t.take.subject);
+  for (const std::string& subject : subjects) {
+    rv.subject_filter->addItem(QStringLiteral("受測者 %1").arg(text_of(subject)), text_of(subject));
+  }
+}
+
+bool shown_by_filter(const reviewed_take& t) {
+  return t.list_item && t.list_item->parent() && !t.list_item->parent()->isHidden();
+}
+
+reviewed_take& shown_take_of(review_window& rv) {
+  if (!rv.shown) throw failure(message_id::no_take_selected, {});
+  return rv.takes[static_cast<std::size_t>(rv.shown->index)];
+}
+
+void show_marks(review_window& rv, reviewed_take& t) {
+  rv.view->set_marks(onset_of(t), offset_of(t), t.automatic_onset_ms, t.automatic_offset_ms);
+  update_list_item(t);
+}
+
+/// What the rater is called, asked once and remembered; empty when the
+/// question is cancelled.
+std::string rater_name(review_window& rv) {
+  QSettings settings;
+  QString name = settings.value(QLatin1String(RATER_KEY)).toString().trimmed();
+  if (!name.isEmpty()) return name.toStdString();
+  bool confirmed = false;
+  name = QInputDialog::getText(rv.window, QStringLiteral("評分者"), QStringLiteral("評分者姓名："),
+                               QLineEdit::Normal, QString(), &confirmed)
+             .trimmed();
+  if (!confirmed || name.isEmpty()) return {};
+  settings.setValue(QLatin1String(RATER_KEY), name);
+  settings.sync();
+  return name.toStdString();
+}
+
+}  // namespace
+
+void review_player::stop() {
+  if (worker.joinable()) {
+    worker.request_stop();
+    worker.join();
+  }
+}
+
+review_window::~review_window() {
+  player.stop();
+  delete window.data();
+}
+
+std::optional<int> next_unscored(const review_window& rv, int from) {
+  const auto count = static_cast<int>(rv.takes.size());
+  for (int step = 1; step <= count; ++step) {
+    const int i = ((from < 0 ? -1 : from) + step) % count;
+    const reviewed_take& t = rv.takes[static_cast<std::size_t>(i)];
+    if (!t.score && shown_by_filter(t)) return i;
+  }
+  return std::nullopt;
+}
+
+void show_take(review_window& rv, int index, bool play) {
+  if (index < 0 || index >= static_cast<int>(rv.takes.size())) return;
+  rv.player.stop();
+  reviewed_take& t = rv.takes[static_cast<std::size_t>(index)];
+  const bool same_take = rv.shown && rv.shown->index == index;
+  const bool band = rv.band_switch->isChecked() && !t.take.band_file.empty();
+  const int columns = drawing_columns(rv);
+  const bool find_span = !t.automatic_onset_ms && !t.take.onset_ms;
+  shown_take loaded;
+  loaded.index = index;
+  take_drawing drawing;
+  QImage picture;
+  std::optional<speech_span> span;
+  {
+    const QSignalBlocker quiet(rv.take_list);
+    rv.take_list->setCurrentItem(t.list_item);
+  }
+  rv.shown.reset();
+  try {
+    run_blocking([&] {
+      loaded.samples = read_take_sound(t.take.file);
+      loaded.sha256 = file_sha256(t.take.file);
+      const std::span<const float> samples = floats_of(loaded.samples);
+      if (band) {
+        const sound band_sound = read_take_sound(t.take.band_file);
+        drawing = draw_take(floats_of(band_sound), band_sound.rate, columns);
+      } else {
+        drawing = draw_take(samples, loaded.samples.rate, columns);
+      }
+      if (!same_take) picture = small_picture(t.take.picture);
+      if (find_span && loaded.samples.rate >= LOWEST_SPEECH_SEARCH_RATE &&
+          loaded.samples.rate <= HIGHEST_SPEECH_SEARCH_RATE) {
+        speech_search_buffers buffers;
+        span = find_speech_span(samples, loaded.samples.rate, buffers);
+      }
+    });
+  } catch (...) {
+    rv.view->clear();
+    throw;
+  }
+  if (t.take.onset_ms) {
+    t.automatic_onset_ms = t.take.onset_ms;
+    t.automatic_offset_ms = t.take.offset_ms;
+  } else if (span) {
+    t.automatic_onset_ms = span->onset_ms;
+    t.automatic_offset_ms = span->offset_ms;
+  }
+  rv.shown = std::move(loaded);
+  rv.view->show_drawing(std::move(drawing));
+  show_marks(rv, t);
+  if (!same_take) {
+    rv.word_label->setText(text_of(t.take.word));
+    rv.file_label->setText(text_of(t.file_name));
+    if (picture.isNull()) {
+      rv.picture_label->setPixmap(QPixmap());
+      rv.picture_label->setText(QStringLiteral("（無圖片）"));
+    } else {
+      rv.picture_label->setPixmap(QPixmap::fromImage(picture));
+    }
+    rv.earlier_score_label->setText(
+        t.earlier_score
+            ? QStringLiteral("錄音已更換，先前的評分：%1").arg(score_text(*t.earlier_score))
+            : QString());
+    rv.earlier_versions->clear();
+    for (const std::string& version : t.take.earlier_versions) {
+      rv.earlier_versions->addItem(text_of(file_name_of(version)));
+    }
+    rv.cue_toggle->setChecked(false);
+    rv.self_correction_toggle->setChecked(false);
+    rv.note_field->clear();
+    rv.band_switch->setEnabled(!t.take.band_file.empty());
+  }
+  rv.view->repaint();
+  if (play) start_playback(rv, rv.shown->samples, 0);
+}
+
+void play_shown(review_window& rv, bool from_onset) {
+  const reviewed_take& t = shown_take_of(rv);
+  std::size_t first = 0;
+  if (const std::optional<double> onset = onset_of(t); from_onset && onset) {
+    first = static_cast<std::size_t>(std::max(0.0, *onset) * rv.shown->samples.rate / 1000);
+  }
+  start_playback(rv, rv.shown->samples, first);
+}
+
+void play_band_copy(review_window& rv) {
+  const reviewed_take& t = shown_take_of(rv);
+  if (t.take.band_file.empty()) throw failure(message_id::take_has_no_band_file, {t.file_name});
+  rv.player.stop();
+  sound band;
+  run_blocking([&band, path = t.take.band_file] { band = read_take_sound(path); });
+  start_playback(rv, band, 0);
+}
+
+void play_earlier_version(review_window& rv, int version) {
+  const reviewed_take& t = shown_take_of(rv);
+  if (version < 0 || version >= static_cast<int>(t.take.earlier_versions.size())) return;
+  rv.player.stop();
+  sound earlier;
+  run_blocking([&earlier, path = t.take.earlier_versions[static_cast<std::size_t>(version)]] {
+    earlier = read_take_sound(path);
+  });
+  start_playback(rv, earlier, 0);
+}
+
+void stop_playing(review_window& rv) { rv.player.stop(); }
+
+void drag_mark(review_window& rv, bool onset, double ms) {
+  reviewed_take& t = shown_take_of(rv);
+  (onset ? t.hand.onset_ms : t.hand.offset_ms) = ms;
+  show_marks(rv, t);
+}
+
+void nudge_mark(review_window& rv, double ms) {
+  reviewed_take& t = shown_take_of(rv);
+  const bool onset = rv.view->active_mark() == take_mark::onset;
+  const std::optional<double> now = onset ? onset_of(t) : offset_of(t);
+  const double length_ms = rv.view->drawing().seconds * 1000;
+  (onset ? t.hand.onset_ms : t.hand.offset_ms) = std::clamp(now.value_or(0) + ms, 0.0, length_ms);
+  show_marks(rv, t);
+}
+
+void reset_marks(review_window& rv) {
+  reviewed_take& t = shown_take_of(rv);
+  t.hand = {};
+  show_marks(rv, t);
+}
+
+void decide(review_window& rv, const score_code& code) {
+  reviewed_take& t = shown_take_of(rv);
+  const std::string rater = rater_name(rv);
+  if (rater.empty()) throw failure(message_id::score_needs_rater, {});
+  score_row row;
+  row.rater = rater;
+  row.subject = t.take.subject;
+  row.session_log = t.take.session_log.empty() ? std::string() : file_name_of(t.take.session_log);
+  row.itemno = t.take.itemno;
+  row.side = side_letter(t.take.side);
+  row.file = t.file_name;
+  row.sha256 = rv.shown->sha256;
+  row.code = code.code;
+  row.label = code.label;
+  row.cue = rv.cue_toggle->isChecked() ? "1" : "0";
+  row.self_corrected = rv.self_correction_toggle->isChecked() ? "1" : "0";
+  row.auto_onset_ms = ms_text(t.automatic_onset_ms);
+  row.auto_offset_ms = ms_text(t.automatic_offset_ms);
+  row.hand_onset_ms = ms_text(t.hand.onset_ms);
+  row.hand_offset_ms = ms_text(t.hand.offset_ms);
+  row.note = rv.note_field->text().trimmed().toStdString();
+  // Nothing below runs unless the row is on disk: a failure names the
+  // scores file, and the take stays unscored on screen.
+  run_blocking([&rv, &row] { append_score(rv.take_folder, row); });
+  t.score = row;
+  t.earlier_score.reset();
+  update_list_item(t);
+  rv.earlier_score_label->clear();
+  const QString saved =
+      QStringLiteral("已儲存評分 %1：%2").arg(text_of(t.file_name), score_text(row));
+  if (const std::optional<int> next = next_unscored(rv, rv.shown->index)) {
+    show_take(rv, *next);
+    tell(rv, saved);
+  } else {
+    rv.player.stop();
+    tell(rv, saved + QStringLiteral("。全部錄音都已評分。"));
+  }
+}
+
+void filter_subject(review_window& rv, const QString& subject) {
+  for (int i = 0; i < rv.take_list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* group = rv.take_list->topLevelItem(i);
+    group->setHidden(!subject.isEmpty() && group->data(0, Qt::UserRole + 1).toString() != subject);
+  }
+  if (rv.shown && shown_by_filter(rv.takes[static_cast<std::size_t>(rv.shown->index)])) return;
+  rv.player.stop();
+  if (const std::optional<int> next = next_unscored(rv, -1)) {
+    show_take(rv, *next, false);
+  }
+}
+
+std::unique_ptr<review_window> open_review_window(const std::string& test_folder,
+                                                  const std::string& output_device,
+                                                  QWidget* parent) {
+  auto rv = std::make_unique<review_window>();
+  rv->test_folder = test_folder;
+  rv->take_folder = (std::filesystem::path(test_folder) / "wav").string();
+  rv->output_device = output_device;
+  rv->mailbox = std::make_unique<QObject>();
+  std::vector<catalogued_session> sessions;
+  run_blocking([&] {
+    sessions = catalogue_takes(rv->take_folder);
+    rv->codes = read_score_codes(rv->test_folder);
+    const std::map<std::string, score_row> latest = latest_scores(read_scores(rv->take_folder));
+    for (const catalogued_session& session : sessions) {
+      for (const catalogued_take& take : session.takes) {
+        reviewed_take t;
+        t.take = take;
+        t.file_name = file_name_of(take.file);
+        if (const auto found = latest.find(t.file_name); found != latest.end()) {
+          bool holds = false;
+          try {
+            holds = score_holds(found->second, take.file);
+          } catch (const std::exception&) {
+            // A take that cannot be read now shows unscored, its score
+            // beside it; reading it to play tells why.
+          }
+          if (holds) {
+            t.score = found->second;
+            t.hand = hand_marks_of(found->second);
+          } else {
+            t.earlier_score = found->second;
+          }
+        }
+        rv->takes.push_back(std::move(t));
+      }
+    }
+  });
+  build_window(*rv, parent);
+  fill_list(*rv, sessions);
+  fill_filter(*rv);
+  rv->codes_label->setText(codes_text(rv->codes));
+  connect_window(*rv);
+  rv->window->show();
+  rv->window->activateWindow();
+  rv->window->setFocus(Qt::OtherFocusReason);
+  if (rv->takes.empty()) {
+    tell(*rv, QStringLiteral("這個資料夾還沒有錄音。"));
+  } else {
+    review_window& shown = *rv;
+    guarded(shown, [&shown] {
+      const std::optional<int> first = next_unscored(shown, -1);
+      show_take(shown, first.value_or(0), false);
+      if (!first) tell(shown, QStringLiteral("全部錄音都已評分。"));
+    });
+  }
+  return rv;
+}
+
+}  // namespace lemtaro

@@ -1,0 +1,136 @@
+// The review window "檢閱與評分": every take of a test folder listed by
+// subject and session, the selected one drawn (waveform, spectrogram, onset
+// and offset marks) and played, and scored with one key per score code.
+// Each decision is appended to the subject's scores file at once; nothing
+// here moves, changes or deletes a take.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/wav_file.h"
+#include "session/scores.h"
+#include "session/take_catalogue.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QListWidget;
+class QShortcut;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace lemtaro {
+
+class take_view;
+
+/// The QSettings key of the rater's name, asked at the first decision.
+inline constexpr const char* RATER_KEY = "review/rater";
+
+/// Nudges of a mark by ←/→, and with Shift, in ms.
+inline constexpr double MARK_NUDGE_MS = 5;
+inline constexpr double MARK_FINE_NUDGE_MS = 1;
+
+/// The onset and offset a rater set by hand, where they did.
+struct hand_marks {
+  std::optional<double> onset_ms, offset_ms;
+};
+
+/// One take as the list shows it, and what the review knows of it.
+struct reviewed_take {
+  catalogued_take take;
+  std::string file_name;                   // relative to the take folder: the scores file's `file`
+  std::optional<score_row> score;          // the latest score, when it still holds
+  std::optional<score_row> earlier_score;  // a score of a version since re-recorded
+  std::optional<double> automatic_onset_ms, automatic_offset_ms;  // once known
+  hand_marks hand;
+  QTreeWidgetItem* list_item = nullptr;
+};
+
+/// The take on screen: its samples (full scale 1.0), and its SHA-256 when read.
+struct shown_take {
+  int index = -1;  // into review_window::takes
+  sound samples;   // float32
+  std::string sha256;
+};
+
+/// Plays one sound at a time on a thread of its own; a new sound or stop()
+/// ends the one playing. A failure is handed to `on_failure` on the
+/// window's thread.
+struct review_player {
+  std::jthread worker;
+  void stop();
+};
+
+struct review_window {
+  review_window() = default;
+  ~review_window();  // the playback stopped, then the window deleted
+  review_window(const review_window&) = delete;
+  review_window& operator=(const review_window&) = delete;
+
+  QPointer<QWidget> window;  // closed and deleted with the review
+  std::string test_folder, take_folder;
+  std::string output_device;  // "" the system's default
+
+  std::vector<score_code> codes;
+  std::vector<reviewed_take> takes;  // in the list's order
+  std::optional<shown_take> shown;
+
+  QComboBox* subject_filter = nullptr;
+  QTreeWidget* take_list = nullptr;
+  QLabel* picture_label = nullptr;
+  QLabel* word_label = nullptr;
+  QLabel* file_label = nullptr;
+  QLabel* earlier_score_label = nullptr;
+  take_view* view = nullptr;
+  QCheckBox* band_switch = nullptr;  // show the band file instead of the take
+  QListWidget* earlier_versions = nullptr;
+  QCheckBox* cue_toggle = nullptr;              // "提示後"
+  QCheckBox* self_correction_toggle = nullptr;  // "自我修正"
+  QLineEdit* note_field = nullptr;
+  QLabel* codes_label = nullptr;
+  QLabel* status_line = nullptr;
+  std::vector<QShortcut*> keys;
+
+  // Where the playing thread posts its failure; it outlives the player.
+  std::unique_ptr<QObject> mailbox;
+  review_player player;
+};
+
+/// Opens the review window on `test_folder` (its takes in "<test_folder>/wav"),
+/// reading the takes, the score codes and the scores on a worker thread, and
+/// shows the first unscored take. `parent` makes it a window of the main
+/// window, modal to it; without one it stands alone. Throws naming the file
+/// when the folder's takes, the codes or the scores cannot be read.
+std::unique_ptr<review_window> open_review_window(const std::string& test_folder,
+                                                  const std::string& output_device,
+                                                  QWidget* parent = nullptr);
+
+/// What the rater's keys and the window's controls do; each reports its own
+/// failure in the window's status line.
+void show_take(review_window& rv, int index, bool play = true);
+void play_shown(review_window& rv, bool from_onset);
+void play_band_copy(review_window& rv);
+void play_earlier_version(review_window& rv, int version);
+void stop_playing(review_window& rv);
+void nudge_mark(review_window& rv, double ms);
+void drag_mark(review_window& rv, bool onset, double ms);
+void reset_marks(review_window& rv);
+void decide(review_window& rv, const score_code& code);
+void filter_subject(review_window& rv, const QString& subject);
+
+/// The index of the first unscored take after `from` in the list's order
+/// among those the filter shows, wrapping round; nothing when all are scored.
+std::optional<int> next_unscored(const review_window& rv, int from);
+
+}  // namespace lemtaro

@@ -1,0 +1,386 @@
+// The review window on takes recorded in the real main window (through
+// PortAudio and the file-backed ALSA device): scoring by keys alone, the
+// scores file's rows, the onset and offset marks moved by hand, scores
+// restored on reopening, a re-recorded take shown unscored with its earlier
+// score, and failures told in the examiner's words.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/wav_bytes.h"
+#include "core/file_digest.h"
+#include "session/scores.h"
+#include "support/csv_rows.h"
+#include "support/fake_audio.h"
+#include "support/ui_support.h"
+#include "ui/review/review_window.h"
+#include "ui/review/take_view.h"
+#include "ui/window/main_window.h"
+
+namespace fs = std::filesystem;
+
+namespace lemtaro {
+namespace {
+
+using testing::fake_audio;
+using testing::raw_bytes;
+using testing::read_file;
+
+constexpr int RATE = 22050;
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+/// Every file under `folder` but the scores, with its SHA-256.
+std::map<std::string, std::string> takes_on_disk(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = fs::relative(entry.path(), folder).string();
+    if (entry.is_regular_file() && relative.rfind("scores", 0) != 0 &&
+        relative.rfind("sessions", 0) != 0) {
+      files[relative] = file_sha256(entry.path().string());
+    }
+  }
+  return files;
+}
+
+class ReviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("XDG_DATA_HOME");
+    testing::write_kit_with_pairs(dir.path, 3);
+    QSettings().setValue(QLatin1String(RATER_KEY), QStringLiteral("林老師"));
+    // A session of three pairs, both sides recorded: six takes of voiced
+    // syllables, the first at a quarter second.
+    main = std::make_unique<testing::started_window>(dir.path);
+    main->ui.window->show();
+    for (int pair = 0; pair < 3; ++pair) {
+      main->ui.next_button->click();
+      for (take_side side : BOTH_SIDES) record(side);
+    }
+    for (const auto& row : testing::csv_rows(read_file(main->state.record.log->path()))) {
+      if (row.at("event") == "take")
+        recorded.push_back(fs::path(row.at("file")).filename().string());
+    }
+    ASSERT_EQ(recorded.size(), 6u);
+  }
+
+  void TearDown() override { QSettings().remove(QLatin1String(RATER_KEY)); }
+
+  void record(take_side side) {
+    main->ui.duration_field->setText(QStringLiteral("2"));
+    main->ui.record_button[side]->click();
+    settle();
+  }
+
+  void open() {
+    review = open_review_window(dir.path.string(), "");
+    QApplication::setActiveWindow(review->window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(review->window));
+    settle();
+  }
+
+  void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // As the rater's keys reach the window once a question has closed.
+    QApplication::setActiveWindow(review->window);
+    QTest::keyClick(review->window, k, modifiers);
+    settle();
+  }
+
+  std::vector<std::map<std::string, std::string>> score_rows() {
+    const fs::path file = dir.path / "wav" / "scores" / "0.csv";
+    return fs::exists(file) ? testing::csv_rows(read_file(file))
+                            : std::vector<std::map<std::string, std::string>>{};
+  }
+
+  std::string shown_file() const {
+    return review->shown ? review->takes[static_cast<std::size_t>(review->shown->index)].file_name
+                         : "<none>";
+  }
+  int index_of(const std::string& file) const {
+    for (std::size_t i = 0; i < review->takes.size(); ++i) {
+      if (review->takes[i].file_name == file) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  QString score_column(const std::string& file) const {
+    return review->takes[static_cast<std::size_t>(index_of(file))].list_item->text(6);
+  }
+  QString status() const { return review->status_line->text(); }
+
+  /// The view's place of a time, and a press-drag-release of the mark there.
+  void drag(double from_ms, double to_ms) {
+    take_view* view = review->view;
+    const QPoint from(view->x_of(from_ms), view->height() / 2);
+    const QPoint to(view->x_of(to_ms), view->height() / 2);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+  }
+
+  testing::temp_dir dir;
+  fake_audio audio{raw_bytes(testing::test_signal_int16(30 * RATE, RATE))};
+  std::unique_ptr<testing::started_window> main;
+  std::vector<std::string> recorded;  // the takes' files, in the order recorded
+  std::unique_ptr<review_window> review;
+};
+
+TEST_F(ReviewTest, ASessionIsScoredByKeysAloneAndEveryDecisionIsARowOnDisk) {
+  const auto before = takes_on_disk(dir.path / "wav");
+  open();
+  ASSERT_EQ(review->takes.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(review->takes[i].file_name, recorded[i]);
+  EXPECT_EQ(shown_file(), recorded[0]);
+  EXPECT_EQ(review->take_list->topLevelItemCount(), 1) << "one session, one group";
+
+  struct decision {
+    std::vector<Qt::Key> keys;  // toggles first, then the code key
+    const char *code, *label, *cue, *self_corrected;
+  };
+  const decision decisions[] = {
+      {{Qt::Key_C, Qt::Key_2}, "semantic", "語意錯誤", "1", "0"},
+      {{Qt::Key_1}, "correct", "正確", "0", "0"},
+      {{Qt::Key_S, Qt::Key_3}, "phonological", "語音錯誤", "0", "1"},
+      // A toggle pressed twice is off again.
+      {{Qt::Key_C, Qt::Key_S, Qt::Key_C, Qt::Key_0}, "no_response", "無反應", "0", "1"},
+      {{Qt::Key_6}, "neologism", "新造詞", "0", "0"},
+      {{Qt::Key_5}, "unrelated", "無關錯誤", "0", "0"},
+  };
+  std::string log_name;
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (i == 1) {
+      // The next take plays as it is shown, at its own level.
+      ASSERT_TRUE(review->player.worker.joinable());
+      review->player.worker.join();
+      EXPECT_TRUE(audio.played_bytes() ==
+                  testing::data_bytes(read_file(dir.path / "wav" / recorded[1])))
+          << "what played is not the second take";
+    }
+    ASSERT_EQ(shown_file(), recorded[i]) << "decision " << i;
+    for (Qt::Key k : decisions[i].keys) key(k);
+    const auto rows = score_rows();
+    ASSERT_EQ(rows.size(), i + 1) << "decision " << i
+                                  << " is not on disk: " << status().toStdString();
+  }
+  EXPECT_TRUE(status().contains(QStringLiteral("全部錄音都已評分"))) << status().toStdString();
+
+  const auto rows = score_rows();
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(recorded[i]);
+    const auto& row = rows[i];
+    const std::string path = (dir.path / "wav" / recorded[i]).string();
+    EXPECT_EQ(row.at("file"), recorded[i]);
+    EXPECT_EQ(row.at("code"), decisions[i].code);
+    EXPECT_EQ(row.at("label"), decisions[i].label);
+    EXPECT_EQ(row.at("cue"), decisions[i].cue);
+    EXPECT_EQ(row.at("self_corrected"), decisions[i].self_corrected);
+    EXPECT_EQ(row.at("rater"), "林老師");
+    EXPECT_EQ(row.at("subject"), "0");
+    EXPECT_EQ(row.at("sha256"), file_sha256(path));
+    EXPECT_EQ(row.at("side"), recorded[i].substr(2, 1));
+    EXPECT_EQ("0_" + row.at("side") + "_" + row.at("itemno") + ".wav", recorded[i]);
+    EXPECT_EQ(row.at("session_log"), fs::path(main->state.record.log->path()).filename().string());
+    // The answer starts a quarter second in.
+    EXPECT_NEAR(std::stod(row.at("auto_onset_ms")), 250, 40);
+    EXPECT_GT(std::stod(row.at("auto_offset_ms")), 700);
+    EXPECT_EQ(row.at("hand_onset_ms"), "");
+    EXPECT_EQ(row.at("hand_offset_ms"), "");
+    EXPECT_FALSE(row.at("time").empty());
+    EXPECT_FALSE(score_column(recorded[i]).isEmpty());
+  }
+  EXPECT_EQ(takes_on_disk(dir.path / "wav"), before) << "scoring changed, moved or removed a take";
+}
+
+TEST_F(ReviewTest, MarksDraggedNudgedAndPutBackKeepBothValuesInTheRow) {
+  open();
+  const reviewed_take& first = review->takes[0];
+  ASSERT_TRUE(first.automatic_onset_ms && first.automatic_offset_ms);
+  const double automatic = *first.automatic_onset_ms;
+
+  drag(automatic, automatic + 200);
+  ASSERT_TRUE(first.hand.onset_ms);
+  const double dragged = *first.hand.onset_ms;
+  EXPECT_NEAR(dragged, automatic + 200, 10);
+  key(Qt::Key_Right);                     // +5 ms
+  key(Qt::Key_Right, Qt::ShiftModifier);  // +1 ms
+  key(Qt::Key_Left, Qt::ShiftModifier);   // -1 ms
+  key(Qt::Key_Right, Qt::ShiftModifier);  // +1 ms
+  EXPECT_DOUBLE_EQ(*first.hand.onset_ms, dragged + 6);
+  // The offset, once dragged, is the mark the arrows move.
+  const double automatic_offset = *first.automatic_offset_ms;
+  drag(automatic_offset, automatic_offset - 100);
+  key(Qt::Key_Left);
+  ASSERT_TRUE(first.hand.offset_ms);
+  EXPECT_DOUBLE_EQ(*first.hand.onset_ms, dragged + 6) << "the onset moved with the offset";
+  key(Qt::Key_1);
+
+  // The next take: nudged, then put back to the automatic marks.
+  const reviewed_take& second = review->takes[1];
+  ASSERT_EQ(shown_file(), recorded[1]);
+  drag(*second.automatic_onset_ms, *second.automatic_onset_ms + 50);
+  key(Qt::Key_Right);
+  key(Qt::Key_R);
+  EXPECT_FALSE(second.hand.onset_ms);
+  key(Qt::Key_1);
+
+  const auto rows = score_rows();
+  ASSERT_EQ(rows.size(), 2u) << status().toStdString();
+  EXPECT_NEAR(std::stod(rows[0].at("auto_onset_ms")), automatic, 0.05);
+  EXPECT_NEAR(std::stod(rows[0].at("hand_onset_ms")), dragged + 6, 0.05);
+  EXPECT_NEAR(std::stod(rows[0].at("auto_offset_ms")), automatic_offset, 0.05);
+  EXPECT_NEAR(std::stod(rows[0].at("hand_offset_ms")), *first.hand.offset_ms, 0.05);
+  EXPECT_NEAR(*first.hand.offset_ms, automatic_offset - 105, 10);
+  EXPECT_FALSE(rows[1].at("auto_onset_ms").empty());
+  EXPECT_EQ(rows[1].at("hand_onset_ms"), "");
+  EXPECT_EQ(rows[1].at("hand_offset_ms"), "");
+}
+
+TEST_F(ReviewTest, ReopeningRestoresEveryScoreAndHandSetMark) {
+  open();
+  drag(*review->takes[0].automatic_onset_ms, *review->takes[0].automatic_onset_ms + 120);
+  const double hand_onset = *review->takes[0].hand.onset_ms;
+  key(Qt::Key_C);
+  key(Qt::Key_2);
+  key(Qt::Key_1);
+  key(Qt::Key_0);
+  std::vector<QString> scored;
+  for (int i = 0; i < 3; ++i) scored.push_back(score_column(recorded[static_cast<std::size_t>(i)]));
+  review.reset();
+
+  open();
+  EXPECT_EQ(shown_file(), recorded[3]) << "the first unscored take is shown first";
+  EXPECT_EQ(score_column(recorded[0]), QStringLiteral("語意錯誤，提示後"));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(score_column(recorded[static_cast<std::size_t>(i)]),
+              scored[static_cast<std::size_t>(i)]);
+    EXPECT_TRUE(review->takes[static_cast<std::size_t>(i)].score)
+        << recorded[static_cast<std::size_t>(i)];
+  }
+  for (int i = 3; i < 6; ++i) EXPECT_FALSE(review->takes[static_cast<std::size_t>(i)].score);
+  ASSERT_TRUE(review->takes[0].hand.onset_ms);
+  EXPECT_NEAR(*review->takes[0].hand.onset_ms, hand_onset, 0.05);
+}
+
+TEST_F(ReviewTest, AReRecordedTakeShowsUnscoredWithItsEarlierScore) {
+  open();
+  show_take(*review, 5);
+  key(Qt::Key_3);
+  ASSERT_EQ(score_rows().size(), 1u);
+  review.reset();
+  // The pair still on screen is recorded again on the right, the subject
+  // answering more softly: the take scored goes to earlier/, a new one takes
+  // its name.
+  std::vector<std::int16_t> softer = testing::test_signal_int16(30 * RATE, RATE);
+  for (std::int16_t& sample : softer) sample = static_cast<std::int16_t>(sample / 2);
+  testing::write_file(audio.said, raw_bytes(softer));
+  record(take_side::right);
+  ASSERT_TRUE(fs::exists(dir.path / "wav" / "earlier"));
+
+  open();
+  const int index = index_of(recorded[5]);
+  ASSERT_GE(index, 0);
+  const reviewed_take& take = review->takes[static_cast<std::size_t>(index)];
+  EXPECT_FALSE(take.score);
+  ASSERT_TRUE(take.earlier_score);
+  EXPECT_EQ(score_column(recorded[5]), QStringLiteral("未評分（先前：語音錯誤）"));
+  EXPECT_EQ(shown_file(), recorded[0]);
+
+  show_take(*review, index, false);
+  EXPECT_EQ(review->earlier_score_label->text(),
+            QStringLiteral("錄音已更換，先前的評分：語音錯誤"));
+  ASSERT_EQ(review->earlier_versions->count(), 1);
+  // The earlier version plays as it was recorded.
+  fs::remove(audio.played);
+  play_earlier_version(*review, 0);
+  review->player.worker.join();
+  EXPECT_TRUE(audio.played_bytes() ==
+              testing::data_bytes(read_file(take.take.earlier_versions[0])));
+  key(Qt::Key_1);
+  const auto rows = score_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].at("sha256"), file_sha256((dir.path / "wav" / recorded[5]).string()));
+  EXPECT_NE(rows[1].at("sha256"), rows[0].at("sha256"));
+}
+
+TEST_F(ReviewTest, FailuresAreToldInTheExaminersWordsAndSaveNothing) {
+  open();
+  // No band file yet.
+  key(Qt::Key_B);
+  EXPECT_EQ(status(),
+            QStringLiteral("錯誤：「%1」還沒有增強版錄音；主視窗的［增強版錄音］按鈕可以做出一個")
+                .arg(QString::fromStdString(recorded[0])));
+  // The rater's name asked, and the question cancelled.
+  QSettings().remove(QLatin1String(RATER_KEY));
+  testing::answer_next_modal([](QWidget* dialog) { testing::cancel_dialog(dialog); });
+  key(Qt::Key_1);
+  EXPECT_EQ(status(), QStringLiteral("錯誤：評分沒有儲存：評分需要評分者的姓名"));
+  EXPECT_TRUE(score_rows().empty());
+  // Asked once: answered, and remembered for the next decision.
+  testing::answer_next_modal(
+      [](QWidget* dialog) { testing::answer_text_dialog(dialog, QStringLiteral("王小明")); });
+  key(Qt::Key_1);
+  key(Qt::Key_2);
+  auto rows = score_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("rater"), "王小明");
+  EXPECT_EQ(rows[1].at("rater"), "王小明");
+  // A take that is no WAV file any more is named, and cannot be scored.
+  testing::write_file(dir.path / "wav" / recorded[2], "not a sound");
+  try {
+    show_take(*review, 2, false);
+    ADD_FAILURE() << "an unreadable take was shown";
+  } catch (const std::exception& failure) {
+    EXPECT_NE(std::string(failure.what()).find(recorded[2]), std::string::npos) << failure.what();
+  }
+  key(Qt::Key_3);
+  EXPECT_EQ(score_rows().size(), 2u) << "a take not shown was scored";
+  EXPECT_EQ(status(), QStringLiteral("錯誤：沒有選取錄音"));
+}
+
+TEST_F(ReviewTest, TheMenuBetweenSetupAndHelpOpensTheReviewOnTheTestFolder) {
+  main_window& ui = main->ui;
+  const QList<QAction*> menus = ui.menu_bar->actions();
+  ASSERT_EQ(menus.size(), 3);
+  EXPECT_EQ(menus[0]->text(), QStringLiteral("Setup"));
+  EXPECT_EQ(menus[1]->text(), QStringLiteral("檢閱"));
+  EXPECT_EQ(menus[2]->text(), QStringLiteral("Help"));
+  ASSERT_EQ(ui.review_menu->actions().size(), 1);
+  EXPECT_EQ(ui.review_entry->text(), QStringLiteral("檢閱與評分"));
+
+  // Not while a take records.
+  ui.recording_mark->show();
+  ui.review_entry->trigger();
+  EXPECT_FALSE(ui.review);
+  ui.recording_mark->hide();
+
+  ui.review_entry->trigger();
+  ASSERT_TRUE(ui.review);
+  EXPECT_TRUE(ui.review->window->isVisible());
+  EXPECT_EQ(ui.review->window->windowTitle(), QStringLiteral("檢閱與評分"));
+  EXPECT_EQ(ui.review->takes.size(), 6u);
+  EXPECT_EQ(ui.review->window->windowModality(), Qt::WindowModal);
+}
+
+}  // namespace
+}  // namespace lemtaro
