@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, writes the demo kit into demo-run/ and
-# starts lemtaro there. Without a display it runs the program under Xvfb,
-# saves a screenshot of the window and says where.
+# Installs what is missing, builds, writes the demo kit (with its recorded
+# demo session) into demo-run/ and starts lemtaro there. Without a display it
+# runs the program under Xvfb, saves screenshots of the window and of the
+# review window on the demo session, and says where.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -55,3 +56,20 @@ echo "Screenshot after pressing 下一題 (Next): $shot_next"
 xdotool windowclose "$window" 2>/dev/null || true
 # Give the program a moment to end by itself; the trap ends it otherwise.
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+
+# The review window on the demo session: the first take drawn and played.
+"$build/src/app/lemtaro" --review "$demo" &
+review_pid=$!
+pids+=($review_pid)
+if review=$(timeout 20 xdotool search --sync --onlyvisible --name '^檢閱與評分$' | head -n 1) &&
+   [ -n "$review" ]; then
+  sleep 2
+  shot_review="$demo/screenshot-review.png"
+  import -window root "$shot_review"
+  echo "Screenshot of the review window (檢閱與評分) on the demo session: $shot_review"
+  xdotool windowclose "$review" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$review_pid" 2>/dev/null || break; sleep 0.1; done
+else
+  echo "the review window did not appear" >&2
+  exit 1
+fi
