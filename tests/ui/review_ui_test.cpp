@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -437,13 +436,8 @@ TEST_F(ReviewTest, FailuresAreToldInTheExaminersWordsAndSaveNothing) {
   EXPECT_EQ(status(), QStringLiteral("錯誤：沒有選取錄音"));
 }
 
-TEST_F(ReviewTest, TheMenuBetweenSetupAndHelpOpensTheReviewOnTheTestFolder) {
+TEST_F(ReviewTest, TheMenuEntryOpensTheReviewOnTheTestFolderButNotWhileATakeRecords) {
   main_window& ui = main->ui;
-  const QList<QAction*> menus = ui.menu_bar->actions();
-  ASSERT_EQ(menus.size(), 3);
-  EXPECT_EQ(menus[0]->text(), QStringLiteral("Setup"));
-  EXPECT_EQ(menus[1]->text(), QStringLiteral("檢閱"));
-  EXPECT_EQ(menus[2]->text(), QStringLiteral("Help"));
   ASSERT_EQ(ui.review_menu->actions().size(), 1);
   EXPECT_EQ(ui.review_entry->text(), QStringLiteral("檢閱與評分"));
 

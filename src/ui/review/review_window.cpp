@@ -389,6 +389,8 @@ void connect_window(review_window& rv) {
                    });
   QObject::connect(rv.subject_filter, &QComboBox::currentIndexChanged, rv.window, [&rv](int) {
     guarded(rv, [&rv] { filter_subject(rv, rv.subject_filter->currentData().toString()); });
+    // The keys go back to scoring.
+    rv.window->setFocus(Qt::OtherFocusReason);
   });
   QObject::connect(rv.band_switch, &QCheckBox::toggled, rv.window, [&rv](bool) {
     guarded(rv, [&rv] {
