@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <random>
 #include <stdexcept>
 #include <vector>
+
+#include "core/message.h"
 
 namespace lemtaro {
 namespace {
@@ -25,11 +28,21 @@ std::string seconds_text(double seconds) {
 
 struct interval {
   double from, to;
-  const char* text;
+  std::string text;
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& why) {
-  throw std::runtime_error("cannot write \"" + path + "\": " + why);
+/// `text` as a Praat string's contents: a double quote is written twice.
+std::string praat_string(const std::string& text) {
+  std::string quoted;
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted;
+}
+
+[[noreturn]] void fail(const std::string& path, int error) {
+  throw failure(message_id::cannot_write_file, {path, system_reason(error)});
 }
 
 /// Closes a descriptor and removes a temporary file unless it was moved.
@@ -56,21 +69,25 @@ temporary_file create_temporary_beside(const std::string& path) {
             .string();
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return temporary_file{name, fd};
-    if (errno != EEXIST) fail(path, std::strerror(errno));
+    if (errno != EEXIST) fail(path, errno);
   }
-  fail(path, "no free name for a temporary file beside it");
+  throw failure(message_id::cannot_write_file, {path, message(message_id::no_temporary_name)});
 }
 
 }  // namespace
 
-std::string response_textgrid(double take_seconds, const std::optional<speech_span>& span) {
+std::string response_textgrid(double take_seconds, const std::optional<speech_span>& span,
+                              const std::string& label) {
   std::vector<interval> intervals;
-  if (!span) {
+  const bool fits = span && span->onset_ms >= 0 && span->onset_ms / 1000 < take_seconds &&
+                    span->offset_ms > span->onset_ms;
+  if (!fits) {
     intervals.push_back({0, take_seconds, ""});
   } else {
-    const double onset = span->onset_ms / 1000, offset = span->offset_ms / 1000;
+    const double onset = span->onset_ms / 1000;
+    const double offset = std::min(span->offset_ms / 1000, take_seconds);
     if (onset > 0) intervals.push_back({0, onset, ""});
-    intervals.push_back({onset, offset, SPEECH_LABEL});
+    intervals.push_back({onset, offset, praat_string(label)});
     if (offset < take_seconds) intervals.push_back({offset, take_seconds, ""});
   }
   const std::string end = seconds_text(take_seconds);
@@ -98,7 +115,7 @@ std::string response_textgrid(double take_seconds, const std::optional<speech_sp
     text += "        intervals [" + std::to_string(i + 1) + "]:\n";
     text += "            xmin = " + seconds_text(intervals[i].from) + " \n";
     text += "            xmax = " + seconds_text(intervals[i].to) + " \n";
-    text += "            text = \"" + std::string(intervals[i].text) + "\" \n";
+    text += "            text = \"" + intervals[i].text + "\" \n";
   }
   return text;
 }
@@ -117,13 +134,13 @@ bool write_new_file(const std::string& path, const std::string& text) {
   for (std::size_t written = 0; written < text.size();) {
     const ssize_t n = write(temporary.fd, text.data() + written, text.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(path, std::strerror(errno));
+    if (n < 0) fail(path, errno);
     written += static_cast<std::size_t>(n);
   }
-  if (fsync(temporary.fd) != 0) fail(path, std::strerror(errno));
+  if (fsync(temporary.fd) != 0) fail(path, errno);
   if (close(temporary.fd) != 0) {
     temporary.fd = -1;
-    fail(path, std::strerror(errno));
+    fail(path, errno);
   }
   temporary.fd = -1;
   // Moved into place only where nothing is: a file system that cannot rename
@@ -133,10 +150,10 @@ bool write_new_file(const std::string& path, const std::string& text) {
     return true;
   }
   if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS) fail(path, std::strerror(errno));
+  if (errno != EINVAL && errno != ENOSYS) fail(path, errno);
   if (link(temporary.path.c_str(), path.c_str()) == 0) return true;  // the temporary goes
   if (errno == EEXIST) return false;
-  fail(path, std::strerror(errno));
+  fail(path, errno);
 }
 
 }  // namespace lemtaro

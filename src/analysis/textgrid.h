@@ -15,9 +15,12 @@ inline constexpr const char* SPEECH_LABEL = "speech";
 
 /// A TextGrid in Praat's long text format for a take of `take_seconds`: one
 /// interval tier "response" whose interval from onset to offset is labelled
-/// "speech", the time before and after it empty intervals; one empty
-/// interval over the whole take when there is no speech.
-std::string response_textgrid(double take_seconds, const std::optional<speech_span>& span);
+/// `label` ("speech" unless given; an exported take's word and code), the
+/// time before and after it empty intervals; one empty interval over the
+/// whole take when there is no speech. A span reaching past the take is cut
+/// at its end.
+std::string response_textgrid(double take_seconds, const std::optional<speech_span>& span,
+                              const std::string& label = SPEECH_LABEL);
 
 /// The TextGrid's path for the take at `take_path`: its ".wav" ending (in
 /// any case) replaced by ".TextGrid", or ".TextGrid" added.
@@ -26,7 +29,7 @@ std::string textgrid_path(const std::string& take_path);
 /// Writes `text` as a new file at `path`: into a temporary file beside it,
 /// synced, then moved into place only if nothing is there, so that neither a
 /// file nor a link already at `path` is replaced or written through. False,
-/// with nothing written, when something is there; throws std::runtime_error
+/// with nothing written, when something is there; throws a failure
 /// naming the file when it cannot be written.
 bool write_new_file(const std::string& path, const std::string& text);
 

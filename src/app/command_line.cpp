@@ -46,6 +46,15 @@ command_line parse_command_line(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw usage_error("--resume needs the test folder");
       parsed.resume = true;
       take_folder(args[++i]);
+    } else if (arg == "--export") {
+      if (i + 1 >= args.size()) throw usage_error("--export needs the test folder");
+      parsed.export_results = true;
+      take_folder(args[++i]);
+    } else if (arg == "-o" || arg == "--output") {
+      if (i + 1 >= args.size()) throw usage_error(arg + " needs the folder the results go to");
+      parsed.export_to = args[++i];
+    } else if (arg == "--textgrid") {
+      parsed.export_textgrids = true;
     } else if (arg == "--seed") {
       if (i + 1 >= args.size()) throw usage_error(message_id::seed_missing, {});
       parsed.seed = parse_seed(args[++i]);
@@ -61,8 +70,19 @@ command_line parse_command_line(const std::vector<std::string>& args) {
   if (parsed.resume && parsed.choose_folder) {
     throw usage_error("--resume names its folder; leave out --choose-folder");
   }
+  if ((parsed.export_to || parsed.export_textgrids) && !parsed.export_results) {
+    throw usage_error("-o and --textgrid go with --export FOLDER");
+  }
+  if (parsed.export_results && (parsed.seed || parsed.resume || parsed.choose_folder)) {
+    throw usage_error(
+        "--export writes the results of its folder; leave out --seed, --resume and "
+        "--choose-folder");
+  }
   if (parsed.review && parsed.resume) {
     throw usage_error("--review opens the review window alone; leave out --resume");
+  }
+  if (parsed.review && parsed.export_results) {
+    throw usage_error("--review opens a window; --export writes without one: choose one");
   }
   if (parsed.review && parsed.seed) {
     throw usage_error("--review draws no pairs; leave out --seed");
@@ -75,6 +95,7 @@ std::string usage_text() {
   return "usage: lemtaro [--seed N] [--choose-folder] [FOLDER]\n"
          "       lemtaro --resume FOLDER\n"
          "       lemtaro --review [FOLDER]\n"
+         "       lemtaro --export FOLDER [-o DIR] [--textgrid]\n"
          "       lemtaro --help | --version\n"
          "\n"
          "Picture-naming speech tests (the window \"Orvessa\"). Everything the\n"
@@ -90,6 +111,11 @@ std::string usage_text() {
          "                   shown again; refused when its list has changed since\n"
          "  --review [FOLDER]  open the review and scoring window alone on FOLDER,\n"
          "                   or on a folder chosen when none is given\n"
+         "  --export FOLDER  write the results of FOLDER's scored takes without a\n"
+         "                   window: takes.csv (one row per take) and summary.csv\n"
+         "                   (per subject and session), never replacing a file\n"
+         "  -o DIR           where --export writes (default: FOLDER/results)\n"
+         "  --textgrid       with --export, a TextGrid per take in DIR/textgrids/\n"
          "  -h, --help       show this text\n"
          "  --version        show the version\n";
 }

@@ -3,6 +3,7 @@
 //   lemtaro [--seed N] [--choose-folder] [FOLDER]
 //   lemtaro --resume FOLDER
 //   lemtaro --review [FOLDER]
+//   lemtaro --export FOLDER [-o DIR] [--textgrid]
 //   lemtaro --help | --version
 #pragma once
 
@@ -19,20 +20,25 @@ namespace lemtaro {
 struct command_line {
   bool help = false;
   bool version = false;
-  std::optional<std::uint64_t> seed;  // replays a draw order when given
-  bool choose_folder = false;         // ask for the test folder first
-  bool resume = false;                // go on with the interrupted run in `folder`
-  bool review = false;                // the review window alone, on `folder` or one chosen
-  std::optional<std::string> folder;  // start in this test folder
+  std::optional<std::uint64_t> seed;     // replays a draw order when given
+  bool choose_folder = false;            // ask for the test folder first
+  bool resume = false;                   // go on with the interrupted run in `folder`
+  bool review = false;                   // the review window alone, on `folder` or one chosen
+  std::optional<std::string> folder;     // start in this test folder
+  bool export_results = false;           // write the results of `folder`, no window
+  std::optional<std::string> export_to;  // where they go (default: FOLDER/results)
+  bool export_textgrids = false;         // a TextGrid per take as well
 };
 
 /// Reads the arguments after the program's name. Options are "--seed N" (or
-/// "--seed=N", N a whole number from 0 to 2^64-1), "--choose-folder", "--review", "--help"
-/// ("-h") and "--version"; one more argument is the folder, and after "--"
-/// every argument is. "--review" without a folder asks for one
-/// (choose_folder). Throws usage_error naming the argument on an unknown
-/// option, a seed that is missing or not such a number, a second folder, or
-/// "--review" with "--resume" or "--seed".
+/// "--seed=N", N a whole number from 0 to 2^64-1), "--choose-folder",
+/// "--resume FOLDER", "--review", "--export FOLDER" with "-o DIR" ("--output
+/// DIR") and "--textgrid", "--help" ("-h") and "--version"; one more argument
+/// is the folder, and after "--" every argument is. "--review" without a
+/// folder asks for one (choose_folder). Throws usage_error naming the
+/// argument on an unknown option, a seed that is missing or not such a
+/// number, a second folder, or "--review" with "--resume", "--seed" or
+/// "--export".
 command_line parse_command_line(const std::vector<std::string>& args);
 
 /// What --help prints.

@@ -1,7 +1,8 @@
 // lemtaro: picture-naming speech tests. Everything it reads and writes is
 // relative to the test folder: FOLDER, the folder chosen with
 // --choose-folder, or the working directory. `--seed N` repeats the draw
-// order of the run whose session log names seed N.
+// order of the run whose session log names seed N. `--export FOLDER` writes
+// the results of its scored takes and ends, opening no window.
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/export_command.h"
+#include "app/results_report.h"
 #include "session/run.h"
 #include "session/session_record.h"
 #include "ui/handlers/audio_devices.h"
@@ -68,6 +71,10 @@ int real_main(int argc, char** argv) {
   if (options.version) {
     std::cout << lemtaro::version_text();
     return 0;
+  }
+  // The results need no window and no display.
+  if (options.export_results) {
+    return lemtaro::run_export(options, lemtaro::write_results_report, std::cout, std::cerr);
   }
 
   // Qt sees only the program's name: the rest of the command line is ours.

@@ -334,6 +334,13 @@ LEMTARO_MESSAGE(scores_folder_not_a_folder,
                 QT_TRANSLATE_NOOP("lemtaro",
                                   "\"%1\" is not a folder of its own (a link or a file)"))
 
+// Files written new, and the results of a test folder.
+LEMTARO_MESSAGE(no_temporary_name,
+                QT_TRANSLATE_NOOP("lemtaro", "no free name for a temporary file beside it"))
+LEMTARO_MESSAGE(export_wrote, QT_TRANSLATE_NOOP("lemtaro", "Wrote %1"))
+LEMTARO_MESSAGE(export_textgrid_kept,
+                QT_TRANSLATE_NOOP("lemtaro", "Left as it was (a TextGrid is already there): %1"))
+
 // The review window.
 LEMTARO_MESSAGE(no_take_selected, QT_TRANSLATE_NOOP("lemtaro", "no take is selected"))
 LEMTARO_MESSAGE(take_has_no_band_file,

@@ -163,8 +163,9 @@ std::vector<catalogued_session> catalogue_takes(const std::string& take_folder) 
   const std::vector<std::string> log_paths = session_log_paths(take_folder);
   std::vector<logged_session> logs;
   std::map<std::string, logged_take> latest;
-  // The last "next" row per subject and item, across logs: a resumed run
-  // shows its pair again without drawing it anew.
+  // When each pair was last put on screen, per subject and item, across
+  // logs: by its "next" row, or by the "resumed" row of a run that shows the
+  // interrupted run's pair again (a log gone on in a new file keeps it).
   std::map<std::pair<std::string, std::string>, session_row> pair_shown;
   for (const std::string& path : log_paths) {
     try {
@@ -175,7 +176,7 @@ std::vector<catalogued_session> catalogue_takes(const std::string& take_folder) 
     const logged_session& log = logs.back();
     for (std::size_t i = 0; i < log.rows.size(); ++i) {
       const session_row& row = log.rows[i];
-      if (row.event == "next") {
+      if (row.event == "next" || row.event == "resumed") {
         pair_shown[{row.subject, row.itemno}] = row;
       } else if (row.event == "take") {
         const std::string name = file_name_of(row.file);

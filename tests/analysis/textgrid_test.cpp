@@ -58,6 +58,18 @@ TEST(response_textgrid, praat_reads_one_tier_with_the_speech_marked) {
   }
 }
 
+TEST(response_textgrid, praat_reads_the_label_given_and_a_span_cut_at_the_take_end) {
+  temp_dir dir;
+  const fs::path path = dir.path / "labelled.TextGrid";
+  write_file(path,
+             response_textgrid(1.5, speech_span{250, 1800}, "木頭 \"semantic\", after a cue"));
+  const testing::praat_tier tier = read_with_praat(path);
+  ASSERT_EQ(tier.intervals.size(), 2u);
+  EXPECT_NEAR(tier.intervals[1].from, 0.25, 1e-6);
+  EXPECT_NEAR(tier.intervals[1].to, 1.5, 1e-6);
+  EXPECT_EQ(tier.intervals[1].label, "木頭 \"semantic\", after a cue");
+}
+
 TEST(response_textgrid, sits_beside_its_take_named_after_it) {
   const std::pair<const char*, const char*> cases[] = {
       {"wav/S01_L_7.wav", "wav/S01_L_7.TextGrid"},

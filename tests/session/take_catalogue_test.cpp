@@ -193,6 +193,26 @@ TEST(TakeCatalogue, GroupsTakesBySessionAndSubjectInRecordedOrder) {
   EXPECT_FALSE(unlogged.onset_ms.has_value());
 }
 
+TEST(TakeCatalogue, APairShownAgainByAResumedRunWasShownWhenTheRunResumed) {
+  catalogue_folder folder;
+  folder.write_log("2026-12-01T09-00-00.csv",
+                   {folder.next("S01", "1", "1", "2026-12-01T09:00:10.000+00:00"),
+                    folder.take("S01", "1", "L", "1", "2026-12-01T09:00:11.000+00:00"),
+                    folder.next("S01", "3", "2", "2026-12-01T09:00:20.000+00:00")});
+  log_row resumed = folder.next("S01", "3", "2", "2026-12-01T11:00:00.000+00:00");
+  resumed["event"] = "resumed";
+  folder.write_log("2026-12-01T11-00-00.csv",
+                   {resumed, folder.take("S01", "3", "R", "2", "2026-12-01T11:00:02.000+00:00")});
+  write_take(folder.wav / "S01_L_1.wav", 2.0);
+  write_take(folder.wav / "S01_R_3.wav", 2.0);
+  const std::vector<catalogued_session> sessions = catalogue_takes(folder.wav.string());
+  ASSERT_EQ(sessions.size(), 2u);
+  ASSERT_EQ(file_names(sessions[1]), (std::vector<std::string>{"S01_R_3.wav"}));
+  EXPECT_EQ(sessions[1].takes[0].pair_shown_at, "2026-12-01T11:00:00.000+00:00");
+  EXPECT_EQ(sessions[1].takes[0].shown, 2);
+  EXPECT_EQ(sessions[0].takes[0].pair_shown_at, "2026-12-01T09:00:10.000+00:00");
+}
+
 TEST(TakeCatalogue, AListGoneOrChangedLeavesTheWordsEmpty) {
   struct change {
     const char* what;

@@ -785,6 +785,19 @@
         <source>&quot;%1&quot; is not a folder of its own (a link or a file)</source>
         <translation>「%1」不是真正的資料夾（而是連結或檔案）</translation>
     </message>
+    <!-- Files written new, and the results of a test folder. -->
+    <message>
+        <source>no free name for a temporary file beside it</source>
+        <translation>旁邊找不到可用的暫存檔名稱</translation>
+    </message>
+    <message>
+        <source>Wrote %1</source>
+        <translation>已寫入 %1</translation>
+    </message>
+    <message>
+        <source>Left as it was (a TextGrid is already there): %1</source>
+        <translation>保留原樣（已有 TextGrid）：%1</translation>
+    </message>
     <!-- The review window. -->
     <message>
         <source>no take is selected</source>
