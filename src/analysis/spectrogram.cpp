@@ -59,9 +59,9 @@ spectrogram make_spectrogram(std::span<const float> samples, int rate, int colum
   spectrogram result;
   if (columns <= 0) return result;
   const int window = std::max(16, static_cast<int>(std::lround(rate * SPECTROGRAM_WINDOW_SECONDS)));
-  // Twice the window, padded with zeros: the bins lie closer than the
-  // window resolves, so bands read as smooth rather than stepped.
-  const int size = next_power_of_two(2 * window);
+  // The window padded with zeros to a power of two: bins about 90 Hz apart
+  // at 22050 Hz, finer than the window resolves.
+  const int size = next_power_of_two(window);
   const double top_hz = std::min(SPECTROGRAM_TOP_HZ, rate / 2.0);
   result.columns = columns;
   result.rows = static_cast<int>(std::floor(top_hz * size / rate)) + 1;
@@ -78,7 +78,9 @@ spectrogram make_spectrogram(std::span<const float> samples, int rate, int colum
   }
   // A full-scale sine gives a peak of window_sum / 2 in its bin: 0 dB.
   const double full_scale_power = window_sum * window_sum / 4;
-  const double floor_power = full_scale_power * std::pow(10.0, SPECTROGRAM_FLOOR_DB / 10.0);
+  const auto floor_power =
+      static_cast<float>(full_scale_power * std::pow(10.0, SPECTROGRAM_FLOOR_DB / 10.0));
+  const auto to_full_scale = static_cast<float>(1 / full_scale_power);
 
   const fftwf_plan plan = plan_for(size);
   auto in = fftw_allocate<float>(static_cast<std::size_t>(size));
@@ -100,10 +102,10 @@ spectrogram make_spectrogram(std::span<const float> samples, int rate, int colum
     fftwf_execute_dft_r2c(plan, in.get(), out.get());
     float* column = result.db.data() + static_cast<std::size_t>(c) * result.rows;
     for (int r = 0; r < result.rows; ++r) {
-      const double re = out[static_cast<std::size_t>(r)][0];
-      const double im = out[static_cast<std::size_t>(r)][1];
-      const double power = std::max(re * re + im * im, floor_power);
-      column[r] = static_cast<float>(10 * std::log10(power / full_scale_power));
+      const float re = out[static_cast<std::size_t>(r)][0];
+      const float im = out[static_cast<std::size_t>(r)][1];
+      const float power = std::max(re * re + im * im, floor_power);
+      column[r] = 10 * std::log10(power * to_full_scale);
     }
   }
   return result;

@@ -78,8 +78,8 @@ command_line parse_command_line(const std::vector<std::string>& args) {
         "--export writes the results of its folder; leave out --seed, --resume and "
         "--choose-folder");
   }
-  if (parsed.export_results && parsed.review) {
-    throw usage_error("--export writes the results without a window; leave out --review");
+  if (parsed.review && parsed.export_results) {
+    throw usage_error("--review opens a window; --export writes without one: choose one");
   }
   if (parsed.review && parsed.resume) {
     throw usage_error("--review opens the review window alone; leave out --resume");

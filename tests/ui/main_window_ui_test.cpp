@@ -144,12 +144,14 @@ TEST_F(MainWindow, PictureAreaHoldsTheIntroTextCentredAtTheTop) {
   EXPECT_EQ(ui().intro_label->mapTo(canvas, QPoint(0, 0)).y(), 0);
 }
 
-TEST_F(MainWindow, MenuBarHasSetupThenHelpNotTornOff) {
+TEST_F(MainWindow, MenuBarHasSetupReviewThenHelpNotTornOff) {
   QList<QAction*> cascades = ui().menu_bar->actions();
-  ASSERT_EQ(cascades.size(), 2);
+  ASSERT_EQ(cascades.size(), 3);
   EXPECT_EQ(cascades[0]->text(), "Setup");
-  EXPECT_EQ(cascades[1]->text(), "Help");
+  EXPECT_EQ(cascades[1]->text(), QStringLiteral("檢閱"));
+  EXPECT_EQ(cascades[2]->text(), "Help");
   EXPECT_FALSE(ui().setup_menu->isTearOffEnabled());
+  EXPECT_FALSE(ui().review_menu->isTearOffEnabled());
   EXPECT_FALSE(ui().help_menu->isTearOffEnabled());
 }
 

@@ -8,12 +8,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -323,6 +324,83 @@ TEST_F(ReviewTest, AReRecordedTakeShowsUnscoredWithItsEarlierScore) {
   EXPECT_NE(rows[1].at("sha256"), rows[0].at("sha256"));
 }
 
+TEST_F(ReviewTest, KeysPlayFromTheOnsetTheWholeTakeAndTheBandCopyAtTheirOwnLevel) {
+  // The last take gets its band file from the main window's enhanced button;
+  // the box "The end" follows, the list being done.
+  testing::answer_next_modal([](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
+  main->ui.enhanced_button[take_side::right]->click();
+  settle();
+  const fs::path band =
+      dir.path / "wav" / (recorded[5].substr(0, recorded[5].size() - 4) + "_band.wav");
+  ASSERT_TRUE(fs::exists(band)) << main->ui.status_line->text().toStdString();
+  open();
+  show_take(*review, 5, false);
+  const std::string take = testing::data_bytes(read_file(dir.path / "wav" / recorded[5]));
+  const double onset = *review->takes[5].automatic_onset_ms;
+  const std::size_t onset_byte = 2 * static_cast<std::size_t>(onset * RATE / 1000);
+
+  struct play_case {
+    const char* what;
+    Qt::Key key;
+    std::string expected;
+  };
+  const play_case cases[] = {
+      {"space: from the onset", Qt::Key_Space, take.substr(onset_byte)},
+      {"P: the whole take", Qt::Key_P, take},
+      {"B: the band copy", Qt::Key_B, testing::data_bytes(read_file(band))},
+  };
+  for (const play_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(audio.played);
+    key(c.key);
+    ASSERT_TRUE(review->player.worker.joinable()) << status().toStdString();
+    review->player.worker.join();
+    EXPECT_TRUE(audio.played_bytes() == c.expected)
+        << audio.played_bytes().size() << " bytes played, " << c.expected.size() << " expected";
+  }
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(review->player.worker.joinable()) << "Esc left a playback running";
+
+  // The switch shows the band file's waveform instead of the take's.
+  ASSERT_TRUE(review->band_switch->isEnabled());
+  const auto take_envelope = review->view->drawing().envelope;
+  review->band_switch->setChecked(true);
+  settle();
+  EXPECT_NE(review->view->drawing().envelope.size(), 0u);
+  float take_peak = 0, shown_peak = 0;
+  for (const auto& column : take_envelope) take_peak = std::max(take_peak, column.high);
+  for (const auto& column : review->view->drawing().envelope)
+    shown_peak = std::max(shown_peak, column.high);
+  EXPECT_NE(shown_peak, take_peak) << "the switch still shows the take";
+  EXPECT_EQ(shown_file(), recorded[5]) << "the switch changed the take being scored";
+}
+
+TEST_F(ReviewTest, TakesInNoLogAreListedApartAndTheFilterKeepsToOneSubject) {
+  // Two takes of another subject, copied in by hand: no session log names them.
+  for (const char* name : {"S02_L_1.wav", "S02_R_1.wav"}) {
+    fs::copy_file(dir.path / "wav" / recorded[0], dir.path / "wav" / name);
+  }
+  open();
+  ASSERT_EQ(review->take_list->topLevelItemCount(), 2);
+  EXPECT_EQ(review->take_list->topLevelItem(1)->text(0), QStringLiteral("S02　不在紀錄中"));
+  ASSERT_EQ(review->subject_filter->count(), 3);  // all, 0, S02
+  review->subject_filter->setCurrentIndex(review->subject_filter->findData(QStringLiteral("S02")));
+  settle();
+  EXPECT_TRUE(review->take_list->topLevelItem(0)->isHidden());
+  EXPECT_FALSE(review->take_list->topLevelItem(1)->isHidden());
+  EXPECT_EQ(shown_file(), "S02_L_1.wav");
+  key(Qt::Key_1);
+  EXPECT_EQ(shown_file(), "S02_R_1.wav");
+  key(Qt::Key_2);
+  EXPECT_TRUE(status().contains(QStringLiteral("全部錄音都已評分"))) << status().toStdString();
+  const auto rows = testing::csv_rows(read_file(dir.path / "wav" / "scores" / "S02.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("session_log"), "");
+  EXPECT_EQ(rows[0].at("itemno"), "1");
+  EXPECT_EQ(rows[1].at("side"), "R");
+  EXPECT_TRUE(score_rows().empty()) << "a take the filter hides was scored";
+}
+
 TEST_F(ReviewTest, FailuresAreToldInTheExaminersWordsAndSaveNothing) {
   open();
   // No band file yet.
@@ -358,13 +436,8 @@ TEST_F(ReviewTest, FailuresAreToldInTheExaminersWordsAndSaveNothing) {
   EXPECT_EQ(status(), QStringLiteral("錯誤：沒有選取錄音"));
 }
 
-TEST_F(ReviewTest, TheMenuBetweenSetupAndHelpOpensTheReviewOnTheTestFolder) {
+TEST_F(ReviewTest, TheMenuEntryOpensTheReviewOnTheTestFolderButNotWhileATakeRecords) {
   main_window& ui = main->ui;
-  const QList<QAction*> menus = ui.menu_bar->actions();
-  ASSERT_EQ(menus.size(), 3);
-  EXPECT_EQ(menus[0]->text(), QStringLiteral("Setup"));
-  EXPECT_EQ(menus[1]->text(), QStringLiteral("檢閱"));
-  EXPECT_EQ(menus[2]->text(), QStringLiteral("Help"));
   ASSERT_EQ(ui.review_menu->actions().size(), 1);
   EXPECT_EQ(ui.review_entry->text(), QStringLiteral("檢閱與評分"));
 

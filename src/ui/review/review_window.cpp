@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -288,6 +289,14 @@ void build_window(review_window& rv, QWidget* parent) {
                                  QStringLiteral("舊版本"), QStringLiteral("評分"),
                                  QStringLiteral("起始 ms")});
   rv.take_list->setRootIsDecorated(true);
+  // Widths by the texts they hold, set once: measuring 2000 rows at every
+  // change would slow the window down.
+  const QFontMetrics metrics(rv.take_list->font());
+  const int widths[COLUMN_COUNT] = {6, 5, 3, 8, 13, 5, 16, 7};
+  for (int column = 0; column < COLUMN_COUNT; ++column) {
+    rv.take_list->setColumnWidth(column,
+                                 metrics.horizontalAdvance(QLatin1Char('M')) * widths[column]);
+  }
   rv.take_list->setUniformRowHeights(true);
   // The keys belong to scoring: the list is chosen from with the mouse.
   rv.take_list->setFocusPolicy(Qt::NoFocus);
@@ -358,6 +367,7 @@ void build_window(review_window& rv, QWidget* parent) {
   splitter->addWidget(take_side_panel);
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
+  splitter->setSizes({520, 680});
 
   auto* layout = new QVBoxLayout(rv.window);
   layout->addWidget(splitter, 1);
@@ -379,6 +389,8 @@ void connect_window(review_window& rv) {
                    });
   QObject::connect(rv.subject_filter, &QComboBox::currentIndexChanged, rv.window, [&rv](int) {
     guarded(rv, [&rv] { filter_subject(rv, rv.subject_filter->currentData().toString()); });
+    // The keys go back to scoring.
+    rv.window->setFocus(Qt::OtherFocusReason);
   });
   QObject::connect(rv.band_switch, &QCheckBox::toggled, rv.window, [&rv](bool) {
     guarded(rv, [&rv] {
@@ -495,6 +507,7 @@ void show_take(review_window& rv, int index, bool play) {
   {
     const QSignalBlocker quiet(rv.take_list);
     rv.take_list->setCurrentItem(t.list_item);
+    rv.take_list->scrollToItem(t.list_item);
   }
   rv.shown.reset();
   try {

@@ -27,7 +27,12 @@ take_drawing draw_take(std::span<const float> samples, int rate, int columns) {
   columns = std::max(columns, 1);
   drawing.seconds = rate > 0 ? static_cast<double>(samples.size()) / rate : 0;
   drawing.envelope = waveform_envelope(samples, columns);
-  const spectrogram s = make_spectrogram(samples, rate, columns);
+  // Columns closer than a quarter of the analysis window show nothing new:
+  // the image is computed no finer and stretched over the view.
+  const double window_samples = rate * SPECTROGRAM_WINDOW_SECONDS;
+  const int spectrogram_columns = std::clamp(
+      static_cast<int>(static_cast<double>(samples.size()) / (window_samples / 4)), 1, columns);
+  const spectrogram s = make_spectrogram(samples, rate, spectrogram_columns);
   drawing.top_hz = s.top_hz;
   const float loudest =
       std::max(*std::max_element(s.db.begin(), s.db.end()), SPECTROGRAM_FLOOR_DB + SHADED_RANGE_DB);
@@ -132,7 +137,9 @@ void take_view::paintEvent(QPaintEvent*) {
   }
   // The spectrogram, stretched over its area.
   if (!drawing_.spectrogram.isNull()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(spectrum, drawing_.spectrogram);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setPen(QColor(90, 90, 90));
     painter.drawText(spectrum.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop,
                      QStringLiteral("%1 Hz").arg(std::lround(drawing_.top_hz)));
