@@ -19,10 +19,10 @@
 
 #include "app/command_line.h"
 #include "app/export_command.h"
-#include "app/results_report.h"
 #include "session/run.h"
 #include "session/session_record.h"
 #include "ui/handlers/audio_devices.h"
+#include "ui/report/results_report.h"
 #include "ui/review/review_window.h"
 #include "ui/support/messages.h"
 #include "ui/support/test_folder.h"

@@ -436,6 +436,35 @@ TEST_F(ReviewTest, FailuresAreToldInTheExaminersWordsAndSaveNothing) {
   EXPECT_EQ(status(), QStringLiteral("錯誤：沒有選取錄音"));
 }
 
+TEST_F(ReviewTest, ExportWritesTheResultsBesideEarlierOnesAndSaysWhere) {
+  open();
+  key(Qt::Key_1);
+  key(Qt::Key_2);
+  review->export_button->click();
+  settle();
+  const fs::path results = dir.path / "results";
+  for (const char* name : {"takes.csv", "summary.csv", "report.pdf"}) {
+    EXPECT_TRUE(fs::is_regular_file(results / name)) << name << "; " << status().toStdString();
+  }
+  EXPECT_TRUE(status().contains(QStringLiteral("takes.csv、summary.csv、report.pdf")))
+      << status().toStdString();
+  // The two decisions are in the table, each under its take.
+  const auto rows = testing::csv_rows(read_file(results / "takes.csv").substr(3));  // after the BOM
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0].at("code"), "correct");
+  EXPECT_EQ(rows[1].at("code"), "semantic");
+  EXPECT_EQ(rows[2].at("code"), "");
+  EXPECT_EQ(read_file(results / "report.pdf").substr(0, 5), "%PDF-");
+
+  // Again: new names, the first export left as it was.
+  const std::string first_table = read_file(results / "takes.csv");
+  review->export_button->click();
+  settle();
+  EXPECT_TRUE(status().contains(QStringLiteral("takes_2.csv、summary_2.csv、report_2.pdf")))
+      << status().toStdString();
+  EXPECT_EQ(read_file(results / "takes.csv"), first_table);
+}
+
 TEST_F(ReviewTest, TheMenuEntryOpensTheReviewOnTheTestFolderButNotWhileATakeRecords) {
   main_window& ui = main->ui;
   ASSERT_EQ(ui.review_menu->actions().size(), 1);

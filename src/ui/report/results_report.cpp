@@ -1,8 +1,10 @@
 #include "ui/report/results_report.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,7 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <stdexcept>
+
+#include "analysis/textgrid.h"
+#include "core/side.h"
 
 namespace lemtaro {
 namespace {
@@ -319,6 +325,59 @@ std::string results_report_pdf(const std::vector<report_session>& sessions,
   }
   buffer.close();
   return bytes.toStdString();
+}
+
+std::vector<report_session> report_sessions(const study_results& results) {
+  std::vector<report_session> pages;
+  for (const session_results& s : results.sessions) {
+    report_session page;
+    page.subject = s.subject;
+    page.date = s.date;
+    page.list = s.list;
+    page.session_log = s.session_log;
+    for (const std::string& rater : s.raters) {
+      page.raters += (page.raters.empty() ? "" : "、") + rater;
+    }
+    page.items_shown = s.items_shown;
+    page.takes = s.takes;
+    page.scored = s.scored;
+    page.correct = s.correct;
+    page.cues = s.cues;
+    page.self_corrections = s.self_corrections;
+    for (const code_count& count : s.per_code) page.per_code.emplace_back(count.label, count.count);
+    page.median_latency_ms = s.correct_latency_median_ms;
+    page.mean_latency_ms = s.correct_latency_mean_ms;
+    for (const take_result& take : s.items) {
+      page.items.push_back({take.shown, take.itemno, side_letter(take.side), take.word,
+                            take.scored ? take.code : "", take.scored ? take.label : "",
+                            take.latency_ms});
+    }
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+std::vector<std::string> write_results_report(const study_results& results,
+                                              const std::string& folder) {
+  // QPdfWriter draws text, and text needs a Qt application with a platform;
+  // `lemtaro --export` has none, and may run where there is no display.
+  std::unique_ptr<QGuiApplication> own_application;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "lemtaro";
+    static char* argv[] = {name, nullptr};
+    own_application = std::make_unique<QGuiApplication>(argc, argv);
+  }
+  return {write_report_file(folder, results_report_pdf(report_sessions(results), LEMTARO_VERSION))};
+}
+
+std::string write_report_file(const std::string& folder, const std::string& pdf) {
+  for (int number = 1;; ++number) {
+    const std::string path =
+        folder + "/report" + (number == 1 ? std::string() : "_" + std::to_string(number)) + ".pdf";
+    if (write_new_file(path, pdf)) return path;
+  }
 }
 
 }  // namespace lemtaro

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "session/results.h"
+
 namespace lemtaro {
 
 /// One take as the report lists it.
@@ -31,5 +33,22 @@ struct report_session {
 /// The report as a PDF document, A4, a page or more per session.
 std::string results_report_pdf(const std::vector<report_session>& sessions,
                                const std::string& program_version);
+
+/// The report's pages for `results`: a session per page, the scores'
+/// labels and the items in the order shown.
+std::vector<report_session> report_sessions(const study_results& results);
+
+/// Writes the report of `results` into `folder` as "report.pdf" (or
+/// "report_2.pdf", ... when that is taken), never replacing a file, and
+/// returns the file written. Needs no display: without a Qt application it
+/// draws with one of its own on the offscreen platform (so `lemtaro
+/// --export` runs anywhere). Throws a failure naming the file when it cannot
+/// be written.
+std::vector<std::string> write_results_report(const study_results& results,
+                                              const std::string& folder);
+
+/// Writes a report drawn already (`pdf`) into `folder` as write_results_report
+/// does, for a caller that draws it on one thread and writes it on another.
+std::string write_report_file(const std::string& folder, const std::string& pdf);
 
 }  // namespace lemtaro

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
@@ -33,6 +34,8 @@
 #include "core/file_digest.h"
 #include "core/regular_file.h"
 #include "core/side.h"
+#include "session/results.h"
+#include "ui/report/results_report.h"
 #include "ui/review/take_view.h"
 #include "ui/support/blocking_task.h"
 #include "ui/support/messages.h"
@@ -301,6 +304,12 @@ void build_window(review_window& rv, QWidget* parent) {
   // The keys belong to scoring: the list is chosen from with the mouse.
   rv.take_list->setFocusPolicy(Qt::NoFocus);
   list_layout->addWidget(rv.take_list);
+  rv.export_button = new QPushButton(QStringLiteral("匯出…"));
+  rv.export_button->setObjectName(QStringLiteral("export_button"));
+  rv.export_button->setToolTip(
+      QStringLiteral("把結果（takes.csv、summary.csv、report.pdf）寫進測驗資料夾的 results/"));
+  rv.export_button->setFocusPolicy(Qt::NoFocus);
+  list_layout->addWidget(rv.export_button);
   splitter->addWidget(list_side);
 
   // The selected take.
@@ -402,6 +411,8 @@ void connect_window(review_window& rv) {
                      const int version = rv.earlier_versions->row(item);
                      guarded(rv, [&rv, version] { play_earlier_version(rv, version); });
                    });
+  QObject::connect(rv.export_button, &QPushButton::clicked, rv.window,
+                   [&rv] { guarded(rv, [&rv] { export_results(rv); }); });
   QObject::connect(rv.note_field, &QLineEdit::returnPressed, rv.window,
                    [&rv] { rv.window->setFocus(Qt::OtherFocusReason); });
   rv.view->on_mark_dragged = [&rv](take_mark mark, double ms) {
@@ -669,6 +680,27 @@ void filter_subject(review_window& rv, const QString& subject) {
   if (const std::optional<int> next = next_unscored(rv, -1)) {
     show_take(rv, *next, false);
   }
+}
+
+void export_results(review_window& rv) {
+  const std::string test_folder = rv.test_folder;
+  const std::string destination = default_results_folder(test_folder);
+  study_results results;
+  export_outcome outcome;
+  run_blocking([&] {
+    results = gather_results(test_folder);
+    outcome = write_results(results, destination, false);
+  });
+  // Drawn here, where Qt's fonts live; written off this thread, like every
+  // file the window writes.
+  const std::string pdf = results_report_pdf(report_sessions(results), LEMTARO_VERSION);
+  run_blocking([&] { outcome.written.push_back(write_report_file(destination, pdf)); });
+  QStringList names;
+  for (const std::string& path : outcome.written) {
+    names << QString::fromStdString(std::filesystem::path(path).filename().string());
+  }
+  tell(rv, QStringLiteral("已匯出到 %1：%2")
+               .arg(QString::fromStdString(destination), names.join(QStringLiteral("、"))));
 }
 
 std::unique_ptr<review_window> open_review_window(const std::string& test_folder,

@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QObject;
 class QListWidget;
+class QPushButton;
 class QShortcut;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -99,6 +100,7 @@ struct review_window {
   QCheckBox* self_correction_toggle = nullptr;  // "自我修正"
   QLineEdit* note_field = nullptr;
   QLabel* codes_label = nullptr;
+  QPushButton* export_button = nullptr;  // "匯出…"
   QLabel* status_line = nullptr;
   std::vector<QShortcut*> keys;
 
@@ -128,6 +130,11 @@ void drag_mark(review_window& rv, bool onset, double ms);
 void reset_marks(review_window& rv);
 void decide(review_window& rv, const score_code& code);
 void filter_subject(review_window& rv, const QString& subject);
+
+/// "匯出…": the folder's results (takes.csv, summary.csv and report.pdf)
+/// written into "<test folder>/results/", never replacing a file; the status
+/// line names what was written.
+void export_results(review_window& rv);
 
 /// The index of the first unscored take after `from` in the list's order
 /// among those the filter shows, wrapping round; nothing when all are scored.
