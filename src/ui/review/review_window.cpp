@@ -295,7 +295,7 @@ void build_window(review_window& rv, QWidget* parent) {
   // Widths by the texts they hold, set once: measuring 2000 rows at every
   // change would slow the window down.
   const QFontMetrics metrics(rv.take_list->font());
-  const int widths[COLUMN_COUNT] = {6, 5, 3, 8, 13, 5, 16, 7};
+  const int widths[COLUMN_COUNT] = {6, 4, 3, 6, 11, 4, 10, 6};
   for (int column = 0; column < COLUMN_COUNT; ++column) {
     rv.take_list->setColumnWidth(column,
                                  metrics.horizontalAdvance(QLatin1Char('M')) * widths[column]);
@@ -721,6 +721,9 @@ std::unique_ptr<review_window> open_review_window(const std::string& test_folder
         reviewed_take t;
         t.take = take;
         t.file_name = file_name_of(take.file);
+        // The recording's own onset shows in the list before the take is.
+        t.automatic_onset_ms = take.onset_ms;
+        t.automatic_offset_ms = take.offset_ms;
         if (const auto found = latest.find(t.file_name); found != latest.end()) {
           bool holds = false;
           try {

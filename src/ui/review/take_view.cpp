@@ -11,8 +11,10 @@ namespace lemtaro {
 namespace {
 
 // The levels the spectrogram shades, below the loudest of the take: quieter
-// is white, as in Praat.
-constexpr float SHADED_RANGE_DB = 70;
+// is white, as in Praat, whose dynamic range this is. A wider range greys
+// the whole picture with a quiet room's noise, and the answer's onset is
+// then harder to see.
+constexpr float SHADED_RANGE_DB = 50;
 constexpr int AXIS_HEIGHT = 18;
 // How near a press must come to a mark to take hold of it, in pixels.
 constexpr int MARK_REACH = 6;
