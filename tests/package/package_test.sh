@@ -186,12 +186,12 @@ if [ -n "$window" ]; then
   ok
   grep -qx "Screen width: 780" "$work/out.txt" && ok || fail "no screen lines: $(cat "$work/out.txt")"
   # Help → 說明文件: Setup's title is at the menu bar's left end; the arrow
-  # key goes on to Help with its first entry chosen, and the manual is the
-  # third.
+  # key goes on past 檢閱 to Help with its first entry chosen, and the manual
+  # is the third.
   sleep 1
   xdotool mousemove --window "$window" 20 10 click 1
   sleep 0.5
-  xdotool key --delay 150 Right Down Down Return
+  xdotool key --delay 150 Right Right Down Down Return
   for _ in $(seq 50); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
   expected="file://$root/usr/share/doc/lemtaro/manual.html"
   [ "$(cat "$work/opened.txt" 2>/dev/null)" = "$expected" ] && ok ||
@@ -214,7 +214,7 @@ if [ -n "$window" ]; then
   sleep 1
   xdotool mousemove --window "$window" 20 10 click 1
   sleep 0.5
-  xdotool key --delay 150 Right Down Down Return
+  xdotool key --delay 150 Right Right Down Down Return
   manual=$(window_of 說明文件 30)
   if [ -n "$manual" ]; then
     ok
