@@ -317,9 +317,9 @@ shot_window 17-list-fallback "$answer"
 keys Return
 wait_gone 資料檔名稱
 
-# The Help menu, reached from Setup with the arrow key.
+# The Help menu, reached from Setup with the arrow key, past 檢閱.
 open_setup_menu
-keys Right
+keys Right Right
 shot 18-help-menu 480x240+0+0
 keys Escape Escape
 

@@ -190,8 +190,8 @@ if [ -n "$window" ]; then
   ok
   grep -qx "Screen width: 780" "$work/out.txt" && ok || fail "no screen lines: $(cat "$work/out.txt")"
   # Help → 說明文件: Setup's title is at the menu bar's left end; the arrow
-  # key goes on past 檢閱 to Help with its first entry chosen, and the manual is the
-  # third.
+  # key goes on past 檢閱 to Help with its first entry chosen, and the manual
+  # is the third.
   sleep 1
   xdotool mousemove --window "$window" 20 10 click 1
   sleep 0.5
