@@ -21,7 +21,7 @@ fail() {
 }
 
 kit=$work/kit
-"$make_kit" "$kit" >/dev/null 2>&1 || fail "cannot write the kit"
+"$make_kit" --no-session "$kit" >/dev/null 2>&1 || fail "cannot write the kit"
 head -n 4 "$kit/lemtaro.csv" >"$work/list.csv" && mv "$work/list.csv" "$kit/lemtaro.csv"
 # A microphone that reads a file: a word a second, so each take has an answer.
 python3 -c "
