@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTreeWidget>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -434,6 +435,45 @@ TEST_F(ReviewTest, FailuresAreToldInTheExaminersWordsAndSaveNothing) {
   key(Qt::Key_3);
   EXPECT_EQ(score_rows().size(), 2u) << "a take not shown was scored";
   EXPECT_EQ(status(), QStringLiteral("錯誤：沒有選取錄音"));
+}
+
+/// The mean grey of a drawing's spectrogram: 255 white (quiet), 0 black.
+double mean_grey(const take_drawing& drawing) {
+  const QImage& image = drawing.spectrogram;
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) sum += qGray(image.pixel(x, y));
+  }
+  return sum / (image.width() * image.height());
+}
+
+TEST(TakeDrawing, AQuietRoomAloneStaysPaleAndSpeechStandsOutOfIt) {
+  const int rate = 22050;
+  std::vector<float> room(3 * rate), answer(3 * rate);
+  std::uint32_t noise = 7;
+  for (std::size_t i = 0; i < room.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    // About -60 dBFS of broadband noise, as a quiet room gives.
+    room[i] = 0.0017f * (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f);
+    const double t = static_cast<double>(i) / rate;
+    answer[i] =
+        room[i] +
+        (t > 1.0 && t < 1.5 ? 0.3f * static_cast<float>(std::sin(2 * M_PI * 220 * t)) : 0.0f);
+  }
+  const double unanswered = mean_grey(draw_take(room, rate, 400));
+  const double answered = mean_grey(draw_take(answer, rate, 400));
+  // Shaded against itself, the room alone would look as dark as speech.
+  EXPECT_GT(unanswered, 200) << "an unanswered take looks loud";
+  EXPECT_GT(answered, 200);
+  // The answer's own columns are darker than the room's.
+  const QImage& image = draw_take(answer, rate, 400).spectrogram;
+  const auto column_grey = [&](double seconds) {
+    const int x = static_cast<int>(seconds / 3.0 * image.width());
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) sum += qGray(image.pixel(x, y));
+    return sum / image.height();
+  };
+  EXPECT_LT(column_grey(1.25), column_grey(2.5) - 5);
 }
 
 TEST_F(ReviewTest, ExportWritesTheResultsBesideEarlierOnesAndSaysWhere) {

@@ -15,6 +15,10 @@ namespace {
 // the whole picture with a quiet room's noise, and the answer's onset is
 // then harder to see.
 constexpr float SHADED_RANGE_DB = 50;
+// The top of that range is never put lower than this: a take with no answer
+// holds only a quiet room, which shaded against itself would look as dark as
+// speech.
+constexpr float LOWEST_TOP_DB = -30;
 constexpr int AXIS_HEIGHT = 18;
 // How near a press must come to a mark to take hold of it, in pixels.
 constexpr int MARK_REACH = 6;
@@ -36,8 +40,7 @@ take_drawing draw_take(std::span<const float> samples, int rate, int columns) {
       static_cast<int>(static_cast<double>(samples.size()) / (window_samples / 4)), 1, columns);
   const spectrogram s = make_spectrogram(samples, rate, spectrogram_columns);
   drawing.top_hz = s.top_hz;
-  const float loudest =
-      std::max(*std::max_element(s.db.begin(), s.db.end()), SPECTROGRAM_FLOOR_DB + SHADED_RANGE_DB);
+  const float loudest = std::max(*std::max_element(s.db.begin(), s.db.end()), LOWEST_TOP_DB);
   QImage image(s.columns, s.rows, QImage::Format_Grayscale8);
   for (int row = 0; row < s.rows; ++row) {
     uchar* line = image.scanLine(s.rows - 1 - row);
