@@ -28,15 +28,24 @@ fftw_array<T> fftw_allocate(std::size_t n) {
   return fftw_array<T>(p);
 }
 
-/// One plan per transform size, made once and kept for the program's life:
+/// One plan per transform size, made once and kept until the program ends:
 /// FFTW's planner is not thread-safe, executing a plan on arrays of one's own
 /// is. The single-precision library is apart from the enhancement engine's,
 /// so the two planners never meet.
+struct plan_cache {
+  std::mutex planner;
+  std::map<int, fftwf_plan> plans;
+  ~plan_cache() {
+    for (auto& [size, plan] : plans) {
+      if (plan) fftwf_destroy_plan(plan);
+    }
+  }
+};
+
 fftwf_plan plan_for(int size) {
-  static std::mutex planner;
-  static std::map<int, fftwf_plan> plans;
-  const std::lock_guard lock(planner);
-  fftwf_plan& plan = plans[size];
+  static plan_cache cache;
+  const std::lock_guard lock(cache.planner);
+  fftwf_plan& plan = cache.plans[size];
   if (!plan) {
     auto in = fftw_allocate<float>(static_cast<std::size_t>(size));
     auto out = fftw_allocate<fftwf_complex>(static_cast<std::size_t>(size / 2 + 1));

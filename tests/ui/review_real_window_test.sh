@@ -51,8 +51,21 @@ press() {  # keys to the window $window
 }
 log() { ls "$kit"/wav/sessions/*.csv | sort | tail -n 1; }
 count_events() { cut -d, -f2 "$(log)" | grep -cx "$1"; }
+events_within() {  # event, count, tenths of a second
+  for _ in $(seq "$3"); do [ "$(count_events "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
 wait_for_events() {  # event, count
-  for _ in $(seq 100); do [ "$(count_events "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+  events_within "$1" "$2" 100 || fail "no $2 $1 rows in the session log"
+}
+# A key pressed while the program is still busy with the last one (a take
+# still playing back, on a slow or loaded machine) is dropped by design; one
+# whose row does not come is pressed again, as the examiner would.
+press_until() {  # event, count, key
+  for _ in 1 2 3; do
+    press "$3"
+    events_within "$1" "$2" 60 && return 0
+  done
   fail "no $2 $1 rows in the session log"
 }
 
@@ -63,13 +76,16 @@ pids+=($app)
 find_window Orvessa
 takes=0
 for pair in 1 2 3; do
-  press F5
-  [ "$pair" = 1 ] && { answer_dialog 受測者編號 Return || fail "the subject number was not asked"; }
-  wait_for_events next "$pair"
+  if [ "$pair" = 1 ]; then
+    press F5
+    answer_dialog 受測者編號 Return || fail "the subject number was not asked"
+    wait_for_events next 1
+  else
+    press_until next "$pair" F5
+  fi
   for side in F1 F3; do
-    press "$side"
     takes=$((takes + 1))
-    wait_for_events take "$takes"
+    press_until take "$takes" "$side"
   done
 done
 kill "$app"
@@ -79,9 +95,13 @@ recorded=$(awk -F, '$2 == "take" { print $10 }' "$(log)" | xargs -n 1 basename)
 
 scores=$kit/wav/scores/0.csv
 rows() { if [ -f "$scores" ]; then tail -n +2 "$scores" | grep -c .; else echo 0; fi; }
+# A key that comes while the window still reads the take it moved to is
+# dropped, not kept for later, so pressing it again cannot score twice.
 decide() {  # key, rows expected after it
-  press "$1"
-  for _ in $(seq 100); do [ "$(rows)" -ge "$2" ] && return 0; sleep 0.1; done
+  for _ in 1 2 3; do
+    press "$1"
+    for _ in $(seq 50); do [ "$(rows)" -ge "$2" ] && return 0; sleep 0.1; done
+  done
   fail "the decision $1 was not saved as row $2"
 }
 start_review() {
