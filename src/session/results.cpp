@@ -24,14 +24,6 @@ namespace {
 
 constexpr const char* BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-std::optional<double> number_in(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return std::nullopt;
-  return value;
-}
-
 /// Milliseconds since the epoch of a log's time, "2026-12-15T09:30:12.345+01:00"
 /// (the fraction and the offset may be left out; "Z" is UTC); none for any
 /// other text.
@@ -226,10 +218,10 @@ study_results gather_results(const std::string& test_folder) {
         item.rater = row.rater;
         item.scored_at = row.time;
         item.note = row.note;
-        item.hand_onset_ms = number_in(row.hand_onset_ms);
-        item.hand_offset_ms = number_in(row.hand_offset_ms);
-        if (!item.auto_onset_ms) item.auto_onset_ms = number_in(row.auto_onset_ms);
-        if (!item.auto_offset_ms) item.auto_offset_ms = number_in(row.auto_offset_ms);
+        item.hand_onset_ms = logged_number<double>(row.hand_onset_ms);
+        item.hand_offset_ms = logged_number<double>(row.hand_offset_ms);
+        if (!item.auto_onset_ms) item.auto_onset_ms = logged_number<double>(row.auto_onset_ms);
+        if (!item.auto_offset_ms) item.auto_offset_ms = logged_number<double>(row.auto_offset_ms);
       }
       const std::optional<double> onset =
           item.hand_onset_ms ? item.hand_onset_ms : item.auto_onset_ms;

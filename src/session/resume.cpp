@@ -15,15 +15,6 @@
 namespace lemtaro {
 namespace {
 
-template <typename Number>
-std::optional<Number> number_in(const std::string& text) {
-  Number value{};
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
 /// The log a "resumed" or "continued" row says its run came from.
 std::optional<std::string> earlier_log_of(const logged_session& log) {
   for (const session_row& row : log.rows) {
@@ -86,27 +77,28 @@ std::optional<interrupted_session> find_interrupted_session(const std::string& t
     found.logs.push_back(log.path);
     for (const session_row& row : log.rows) {
       if (!seeded && !row.seed.empty()) {
-        const auto seed = number_in<std::uint64_t>(row.seed);
+        const auto seed = logged_number<std::uint64_t>(row.seed);
         if (!seed) return std::nullopt;
         found.seed = *seed;
         seeded = true;
       }
       if (!row.subject.empty()) found.subject = row.subject;
-      if (const auto rate = number_in<int>(row.rate); rate && row.event != "enhanced") {
+      if (const auto rate = logged_number<int>(row.rate); rate && row.event != "enhanced") {
         found.sample_rate = *rate;
       }
       if (row.sample_type == "int16" || row.sample_type == "float32") {
         found.sample_format = parse_sample_type(row.sample_type);
       }
       if (row.event == "start" || row.event == "setting") {
-        if (const auto seconds = number_in<int>(row.seconds)) found.take_seconds = *seconds;
+        if (const auto seconds = logged_number<int>(row.seconds)) found.take_seconds = *seconds;
       }
       if (!row.list_sha256.empty()) {
         found.list_read = row.list;
         found.list_sha256 = row.list_sha256;
       }
       if (row.event == "start" || row.event == "list") {
-        if (const auto pairs = number_in<std::size_t>(row.pairs_left)) found.list_pairs = *pairs;
+        if (const auto pairs = logged_number<std::size_t>(row.pairs_left))
+          found.list_pairs = *pairs;
       }
       if (row.event == "next") ++found.pairs_shown;
     }
@@ -150,7 +142,7 @@ shown_pair resume_session(run& r, const interrupted_session& interrupted) {
       // list loaded; a log that continues a run goes on with its pool.
       const bool pool_starts = (row.event == "start" && at == 0) || row.event == "list";
       if (pool_starts) {
-        const auto size = number_in<std::size_t>(row.pairs_left);
+        const auto size = logged_number<std::size_t>(row.pairs_left);
         if (!size) throw cannot_replay(log.path);
         if (row.list_sha256 == interrupted.list_sha256) {
           pool.real = whole_list;
@@ -161,7 +153,7 @@ shown_pair resume_session(run& r, const interrupted_session& interrupted) {
         }
         last_pair_shown = false;
       } else if (row.event == "next") {
-        const auto left = number_in<std::size_t>(row.pairs_left);
+        const auto left = logged_number<std::size_t>(row.pairs_left);
         if (!left || pool.size == 0) throw cannot_replay(log.path);
         const std::size_t position = draw_position(pool.size, progress.draw);
         on_screen.reset();

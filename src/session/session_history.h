@@ -2,7 +2,11 @@
 // for continuing an interrupted run and for reviewing its takes.
 #pragma once
 
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/session_log.h"
@@ -28,6 +32,21 @@ std::vector<std::string> session_log_paths(const std::string& take_folder);
 /// out. Throws a failure naming the file when it cannot be read or is not a
 /// session log.
 logged_session read_session_log(const std::string& path);
+
+/// A number a log (or a scores file) holds in `text`, written whole: none
+/// for an empty field, anything else around the digits, or a real number
+/// that is not finite.
+template <typename Number>
+std::optional<Number> logged_number(const std::string& text) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  if constexpr (std::is_floating_point_v<Number>) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  return value;
+}
 
 /// The subject number the newest session log of `take_folder` last worked
 /// with (its last row of a pair, a take, an enhanced copy or a setting), or

@@ -67,14 +67,6 @@ std::optional<name_parts> parse_take_name(const std::string& name) {
                     at == left ? take_side::left : take_side::right};
 }
 
-std::optional<double> number_in(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return std::nullopt;
-  return value;
-}
-
 /// The words and pictures of a list as it was when a session used it.
 struct list_words {
   // By item text: per side, the word and the picture's name.
@@ -221,13 +213,13 @@ std::vector<catalogued_session> catalogue_takes(const std::string& take_folder) 
     take.list_sha256 = row.list_sha256;
     take.seed = row.seed;
     const std::string& shown = entry->next.shown.empty() ? row.shown : entry->next.shown;
-    take.shown = static_cast<int>(number_in(shown).value_or(0));
+    take.shown = static_cast<int>(logged_number<double>(shown).value_or(0));
     take.itemno = row.itemno;
     take.side = row.side == "R" ? take_side::right : take_side::left;
-    take.seconds = number_in(row.seconds).value_or(0);
+    take.seconds = logged_number<double>(row.seconds).value_or(0);
     take.peak_dbfs = row.peak_dbfs;
-    take.onset_ms = number_in(row.onset_ms);
-    take.offset_ms = number_in(row.offset_ms);
+    take.onset_ms = logged_number<double>(row.onset_ms);
+    take.offset_ms = logged_number<double>(row.offset_ms);
     take.started = row.started;
     take.pair_shown_at = entry->next.time;
     if (const list_words* words = lists.words_of(row.list, row.list_sha256)) {

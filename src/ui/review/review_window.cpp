@@ -32,9 +32,11 @@
 #include "analysis/speech_span.h"
 #include "audio/audio_device.h"
 #include "core/file_digest.h"
+#include "core/path_parts.h"
 #include "core/regular_file.h"
 #include "core/side.h"
 #include "session/results.h"
+#include "session/session_history.h"
 #include "ui/report/results_report.h"
 #include "ui/review/take_view.h"
 #include "ui/support/blocking_task.h"
@@ -67,16 +69,6 @@ std::string ms_text(std::optional<double> ms) {
   return text;
 }
 
-std::optional<double> ms_from(const std::string& text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-      !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 /// Tells `said` in the status line, "錯誤：" before it, and on standard error.
 void tell_failure(review_window& rv, const message& said) {
   std::cerr << "lemtaro: " << english(said) << std::endl;
@@ -99,10 +91,6 @@ void guarded(review_window& rv, const std::function<void()>& handler) {
   }
 }
 
-std::string file_name_of(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
-}
-
 QString score_text(const score_row& row) {
   QString text = text_of(row.label.empty() ? row.code : row.label);
   if (row.cue == "1") text += QStringLiteral("，提示後");
@@ -111,7 +99,7 @@ QString score_text(const score_row& row) {
 }
 
 hand_marks hand_marks_of(const score_row& row) {
-  return {ms_from(row.hand_onset_ms), ms_from(row.hand_offset_ms)};
+  return {logged_number<double>(row.hand_onset_ms), logged_number<double>(row.hand_offset_ms)};
 }
 
 std::optional<double> onset_of(const reviewed_take& t) {
@@ -697,7 +685,7 @@ void export_results(review_window& rv) {
   run_blocking([&] { outcome.written.push_back(write_report_file(destination, pdf)); });
   QStringList names;
   for (const std::string& path : outcome.written) {
-    names << QString::fromStdString(std::filesystem::path(path).filename().string());
+    names << text_of(file_name_of(path));
   }
   tell(rv, QStringLiteral("已匯出到 %1：%2")
                .arg(QString::fromStdString(destination), names.join(QStringLiteral("、"))));
