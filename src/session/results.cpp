@@ -150,11 +150,16 @@ study_results gather_results(const std::string& test_folder) {
   const std::vector<catalogued_session> sessions = catalogue_takes(take_folder);
   const std::vector<score_row> rows = read_scores(take_folder);
 
-  // Each take's SHA-256 now, read once.
+  // The SHA-256 now of each take a score names, read once; a take no one
+  // scored is not read at all.
+  std::set<std::string> scored_files;
+  for (const score_row& row : rows) scored_files.insert(row.file);
   std::map<std::string, std::string> digests;
   for (const catalogued_session& session : sessions) {
-    for (const catalogued_take& take : session.takes)
-      digests[file_name_of(take.file)] = file_sha256(take.file);
+    for (const catalogued_take& take : session.takes) {
+      const std::string name = file_name_of(take.file);
+      if (scored_files.count(name)) digests[name] = file_sha256(take.file);
+    }
   }
   const auto holds = [&](const score_row& row) {
     const auto digest = digests.find(row.file);
